@@ -1,0 +1,42 @@
+# Brivana's entry points. CMake does the building; this file adds the
+# installation of missing Debian packages in front of it.
+#   make        build build/brivana (release)
+#   make run    build and open the program
+#   make test   build and run every test, then again under the sanitizers
+
+JOBS ?= $(shell nproc)
+RELEASE := build/release
+ASAN := build/asan
+
+.PHONY: all build run test test-release test-asan deps-build deps-run deps-test
+
+all: build
+
+deps-build:
+	@scripts/install-deps build
+deps-run:
+	@scripts/install-deps run
+deps-test:
+	@scripts/install-deps test
+
+build: deps-build
+	@cmake --preset release >/dev/null
+	@cmake --build --preset release -j $(JOBS)
+	@ln -sfn release/brivana build/brivana
+
+run: deps-run build
+	@scripts/run-brivana build/brivana
+
+test: deps-test
+	@$(MAKE) --no-print-directory test-release test-asan
+
+test-release:
+	@cmake --preset release >/dev/null
+	@cmake --build --preset release -j $(JOBS)
+	@ln -sfn release/brivana build/brivana
+	ctest --preset release -j $(JOBS)
+
+test-asan:
+	@cmake --preset asan >/dev/null
+	@cmake --build --preset asan -j $(JOBS)
+	ctest --preset asan -j $(JOBS)
