@@ -3,12 +3,14 @@
 #   make        build build/brivana (release)
 #   make run    build and open the program
 #   make test   build and run every test, then again under the sanitizers
+#   make artwork  redraw the pictures into resources/data (then commit them)
 
 JOBS ?= $(shell nproc)
 RELEASE := build/release
 ASAN := build/asan
 
-.PHONY: all build run test test-release test-asan deps-build deps-run deps-test
+.PHONY: all build run test test-release test-asan deps-build deps-run deps-test \
+	artwork deps-artwork
 
 all: build
 
@@ -40,3 +42,11 @@ test-asan:
 	@cmake --preset asan >/dev/null
 	@cmake --build --preset asan -j $(JOBS)
 	ctest --preset asan -j $(JOBS)
+
+deps-artwork:
+	@scripts/install-deps artwork
+
+artwork: deps-artwork
+	@cmake -S resources/artwork -B build/artwork -DCMAKE_BUILD_TYPE=Release >/dev/null
+	@cmake --build build/artwork -j $(JOBS)
+	build/artwork/brivana-artwork resources/data build/artwork/contact-sheet.png

@@ -1,0 +1,21 @@
+# Writes OUTPUT, a C++ source defining one byte array per file of DATA_DIR
+# named in NAMES (comma-separated), as declared in resources/embedded.h.
+string(REPLACE "," ";" names "${NAMES}")
+set(source "// Written by the build from resources/data; do not edit.\n")
+string(APPEND source "#include \"resources/embedded.h\"\n\nnamespace brivana::resources::embedded {\n")
+foreach(name IN LISTS names)
+    file(READ "${DATA_DIR}/${name}" hex HEX)
+    string(LENGTH "${hex}" digits)
+    math(EXPR size "${digits} / 2")
+    string(REPLACE "." "_" symbol "${name}")
+    # Sixteen bytes to a line, each written 0xNN.
+    string(REPEAT "[0-9a-f]" 32 line)
+    string(REGEX REPLACE "(${line})" "\\1\n" bytes "${hex}")
+    string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," bytes "${bytes}")
+    string(APPEND source "\nextern const unsigned char ${symbol}[] = {\n${bytes}};\n")
+    string(APPEND source "extern const std::size_t ${symbol}_size = ${size};\n")
+endforeach()
+string(APPEND source "\n} // namespace brivana::resources::embedded\n")
+file(WRITE "${OUTPUT}.new" "${source}")
+file(COPY_FILE "${OUTPUT}.new" "${OUTPUT}" ONLY_IF_DIFFERENT)
+file(REMOVE "${OUTPUT}.new")
