@@ -1,10 +1,21 @@
-#include "core/prediction.h"
+// Starts Brivana: builds the window through the Qt backend, lets the load
+// action prepare it, shows it and runs the event loop until it is closed.
+#include "resources/resources.h"
+#include "window/main_window.h"
+#include "window/qt/qt_toolkit.h"
 
-#include <cstdio>
+#include <QApplication>
 
-// Placeholder until the window exists: shows that the core links and answers.
-int main() {
-    const auto result = brivana::core::evaluateConfirm(0, 0);
-    std::puts(result.isWarning() ? "warning" : "Brivana: prediction core ready");
-    return 0;
+int main(int argc, char* argv[]) {
+    QApplication application(argc, argv);
+    const auto& version = brivana::resources::versionRecord();
+    QApplication::setApplicationName(QString::fromUtf8(
+        version.productName.data(), static_cast<qsizetype>(version.productName.size())));
+    QApplication::setApplicationVersion(QString::fromUtf8(
+        version.fileVersionText.data(), static_cast<qsizetype>(version.fileVersionText.size())));
+
+    brivana::window::qt::QtToolkit toolkit;
+    brivana::window::MainWindow window(toolkit);
+    toolkit.start(window);
+    return QApplication::exec();
 }

@@ -1,0 +1,195 @@
+#include "window/qt/qt_elements.h"
+
+#include <QCompleter>
+#include <QFontDatabase>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+
+namespace brivana::window::qt {
+
+QRect toQRect(const TwipsRect& rect, double dpi) {
+    const PixelRect pixels = toPixels(rect, dpi);
+    return {pixels.left, pixels.top, pixels.width, pixels.height};
+}
+
+QColor toQColor(Rgb colour) {
+    return QColor(colour.red, colour.green, colour.blue);
+}
+
+namespace {
+
+QString availableFace() {
+    static const QString face = [] {
+        const QString wanted = QString::fromUtf8(kFontFace.data(), kFontFace.size());
+        const QStringList families = QFontDatabase::families();
+        for (const QString& candidate : {wanted, QStringLiteral("Liberation Sans")}) {
+            if (families.contains(candidate, Qt::CaseInsensitive))
+                return candidate;
+        }
+        QFont sans;
+        sans.setStyleHint(QFont::SansSerif);
+        return sans.defaultFamily();
+    }();
+    return face;
+}
+
+} // namespace
+
+QFont windowFont(const FontSpec& spec) {
+    QFont font(availableFace());
+    font.setStyleHint(QFont::SansSerif);
+    font.setPointSizeF(spec.points);
+    font.setBold(spec.bold);
+    return font;
+}
+
+// ---- RectangleShape ---------------------------------------------------------
+
+RectangleShape::RectangleShape(std::optional<Rgb> fill, QWidget* parent) : QWidget(parent) {
+    if (fill)
+        fill_ = toQColor(*fill);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+void RectangleShape::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    const QRect outline = rect().adjusted(0, 0, -1, -1);
+    if (fill_)
+        painter.fillRect(rect(), *fill_);
+    painter.setPen(QPen(Qt::black, 0)); // a cosmetic pen: one device pixel wide
+    painter.drawRect(outline);
+}
+
+// ---- SelectionList ----------------------------------------------------------
+
+SelectionList::SelectionList(QWidget* parent) : QComboBox(parent) {
+    setEditable(true);
+    setInsertPolicy(QComboBox::NoInsert);
+    // Inline completion would change the typed text behind the user's back
+    // (and match without regard to case); the text stays what was typed.
+    setCompleter(nullptr);
+    connect(lineEdit(), &QLineEdit::textEdited, this, &SelectionList::followTypedText);
+}
+
+void SelectionList::appendEntry(const QString& text) {
+    // Appending to an empty list would select the new entry and replace the
+    // shown text; appending only adds it.
+    const int index = currentIndex();
+    const QString shown = currentText();
+    const QSignalBlocker blocker(this);
+    addItem(text);
+    if (currentIndex() != index)
+        setCurrentIndex(index);
+    setEditText(shown);
+}
+
+void SelectionList::selectEntry(int index) {
+    setCurrentIndex(index);
+    // Selecting the entry that is already current leaves typed text in place;
+    // selecting always shows the entry's own text.
+    setEditText(index >= 0 && index < count() ? itemText(index) : QString());
+}
+
+int SelectionList::selectionIndex() const {
+    const int index = currentIndex();
+    return index >= 0 && currentText() == itemText(index) ? index : -1;
+}
+
+void SelectionList::followTypedText(const QString& text) {
+    const int match = findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    if (match < 0 || match == currentIndex())
+        return;
+    const int cursor = lineEdit()->cursorPosition();
+    setCurrentIndex(match);
+    lineEdit()->setCursorPosition(cursor);
+}
+
+// ---- Panel ------------------------------------------------------------------
+
+Panel::Panel(const QString& caption, QWidget* parent) : QGroupBox(caption, parent) {
+    setAutoFillBackground(true);
+    QPalette colours = palette();
+    colours.setColor(QPalette::Window, colours.color(QPalette::Base));
+    colours.setColor(QPalette::WindowText, colours.color(QPalette::Text));
+    setPalette(colours);
+}
+
+void Panel::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    const QFontMetrics metrics(font());
+    const int lineY = metrics.height() / 2;
+    const QRect frame = rect().adjusted(0, lineY, -2, -2);
+
+    // An etched line: a shadow, then a highlight one pixel down and right.
+    painter.setPen(palette().color(QPalette::Mid));
+    painter.drawRect(frame);
+    painter.setPen(palette().color(QPalette::Light));
+    painter.drawRect(frame.translated(1, 1));
+
+    const int captionLeft = metrics.averageCharWidth();
+    const QRect caption(captionLeft, 0, metrics.horizontalAdvance(title()) + 4, metrics.height());
+    painter.fillRect(caption, palette().color(QPalette::Window));
+    painter.setPen(palette().color(QPalette::WindowText));
+    painter.drawText(caption, Qt::AlignCenter, title());
+}
+
+// ---- FormSurface ------------------------------------------------------------
+
+FormSurface::FormSurface(QImage background, double dpi)
+    : QWidget(nullptr), background_(std::move(background)), dpi_(dpi) {
+    setMouseTracking(true);
+    setAutoFillBackground(false);
+}
+
+void FormSurface::paintEvent(QPaintEvent* event) {
+    QPainter painter(this);
+    painter.fillRect(event->rect(), toQColor(kForm.background));
+    // One picture pixel per (device-independent) pixel, from the top-left.
+    painter.drawImage(QPoint(0, 0), background_);
+}
+
+std::optional<ElementId> FormSurface::targetAt(const QPoint& point) const {
+    return windowMouseTarget(point.x(), point.y(), dpi_);
+}
+
+MouseMove FormSurface::describe(ElementId target, const QMouseEvent& event) const {
+    int buttons = 0;
+    buttons |= event.buttons() & Qt::LeftButton ? 1 : 0;
+    buttons |= event.buttons() & Qt::RightButton ? 2 : 0;
+    buttons |= event.buttons() & Qt::MiddleButton ? 4 : 0;
+    int shift = 0;
+    shift |= event.modifiers() & Qt::ShiftModifier ? 1 : 0;
+    shift |= event.modifiers() & Qt::ControlModifier ? 2 : 0;
+    shift |= event.modifiers() & Qt::AltModifier ? 4 : 0;
+    const ElementSpec* spec = findElement(target);
+    const QPoint origin = spec ? toQRect(spec->rect, dpi_).topLeft() : QPoint();
+    const QPoint local = event.position().toPoint() - origin;
+    const auto toTwips = [this](int pixels) {
+        return static_cast<int>(pixels * kTwipsPerInch / dpi_ + 0.5);
+    };
+    return {buttons, shift, toTwips(local.x()), toTwips(local.y())};
+}
+
+void FormSurface::mouseMoveEvent(QMouseEvent* event) {
+    const auto target = targetAt(event->position().toPoint());
+    if (target && mouseMoved_)
+        mouseMoved_(*target, describe(*target, *event));
+}
+
+void FormSurface::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton)
+        pressedOn_ = targetAt(event->position().toPoint());
+}
+
+// A click is a left press and release over the same element.
+void FormSurface::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton)
+        return;
+    const auto pressed = std::exchange(pressedOn_, std::nullopt);
+    const auto released = targetAt(event->position().toPoint());
+    if (pressed && pressed == released && clicked_)
+        clicked_(*pressed);
+}
+
+} // namespace brivana::window::qt
