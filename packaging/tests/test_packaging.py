@@ -1,0 +1,262 @@
+#!/usr/bin/python3
+"""Installation checks: the installed tree, its validators, and the Debian package.
+
+BRIVANA_BUILD_DIR names a configured and built build folder. Run one group
+with `/usr/bin/python3 test_packaging.py InstalledTreeTest`.
+"""
+
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import unittest
+import xml.etree.ElementTree as ElementTree
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "..", "tests", "e2e"))
+
+from PIL import Image  # noqa: E402
+
+from brivana_window import BrivanaSession  # noqa: E402
+
+BUILD_DIR = os.environ.get("BRIVANA_BUILD_DIR", "build/release")
+APP_ID = "org.brivana.Brivana"
+ICON_SIZES = [16, 22, 24, 32, 48, 64, 128, 256]
+XML_LANG = "{http://www.w3.org/XML/1998/namespace}lang"
+
+
+def run(argv, **options):
+    options.setdefault("timeout", 300)
+    return subprocess.run(argv, capture_output=True, text=True, **options)
+
+
+def read_desktop_entry(path):
+    entry = {}
+    with open(path, encoding="utf-8") as lines:
+        for line in lines:
+            key, separator, value = line.rstrip("\n").partition("=")
+            if separator:
+                entry[key] = value
+    return entry
+
+
+class InstalledTreeTest(unittest.TestCase):
+    """`cmake --install` puts each file where a Linux desktop looks for it, and they validate."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.root = tempfile.mkdtemp(prefix="brivana-install-")
+        completed = run(
+            ["cmake", "--install", BUILD_DIR, "--prefix", "/usr"],
+            env={**os.environ, "DESTDIR": cls.root},
+        )
+        if completed.returncode != 0:
+            raise AssertionError(f"cmake --install failed: {completed.stdout}{completed.stderr}")
+        cls.share = os.path.join(cls.root, "usr", "share")
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.root, ignore_errors=True)
+
+    def test_program(self):
+        program = os.path.join(self.root, "usr", "bin", "brivana")
+        self.assertTrue(os.access(program, os.X_OK), program)
+
+    def test_desktop_entry(self):
+        path = os.path.join(self.share, "applications", f"{APP_ID}.desktop")
+        completed = run(["desktop-file-validate", path])
+        self.assertEqual(completed.returncode, 0, completed.stdout + completed.stderr)
+        self.assertEqual(completed.stdout.strip(), "", "desktop-file-validate has remarks")
+        entry = read_desktop_entry(path)
+        self.assertEqual(entry["Name"], "Brivana")
+        self.assertEqual(entry["Exec"], "brivana")
+        self.assertIn("Utility", entry["Categories"].split(";"))
+        self.assertIn("nascituro", entry["Comment"], "the comment is not the Italian one")
+        self.assertEqual(entry["Icon"], APP_ID)
+
+    def test_theme_icons(self):
+        for size in ICON_SIZES:
+            with self.subTest(size=size):
+                path = os.path.join(self.share, "icons", "hicolor", f"{size}x{size}", "apps", f"{APP_ID}.png")
+                with Image.open(path) as icon:
+                    self.assertEqual(icon.format, "PNG")
+                    self.assertEqual(icon.size, (size, size))
+                    rgba = icon.convert("RGBA")
+                    self.assertEqual(rgba.getpixel((0, 0))[3], 0, "the icon's ground is not transparent")
+                    centre = rgba.getpixel((size // 2, size // 2))
+                    self.assertEqual(centre[3], 255, "the flower's centre is not opaque")
+                    red, green, blue, _ = centre
+                    self.assertTrue(red > 200 and blue < 120, f"the flower's centre is not orange: {centre}")
+
+    def test_metainfo(self):
+        path = os.path.join(self.share, "metainfo", f"{APP_ID}.metainfo.xml")
+        completed = run(["appstreamcli", "validate", "--no-net", path])
+        self.assertEqual(completed.returncode, 0, completed.stdout + completed.stderr)
+        component = ElementTree.parse(path).getroot()
+        self.assertEqual(component.findtext("id"), APP_ID)
+        launchable = component.find("launchable")
+        self.assertEqual(launchable.get("type"), "desktop-id")
+        self.assertTrue(os.path.exists(os.path.join(self.share, "applications", launchable.text)))
+        images = component.findall("screenshots/screenshot/image")
+        self.assertTrue(images and images[0].text.endswith("/docs/screenshot.png"), images)
+
+        paragraphs = {}
+        for paragraph in component.findall("description/p"):
+            language = paragraph.get(XML_LANG, "en")
+            paragraphs[language] = paragraphs.get(language, "") + " " + " ".join(paragraph.text.split())
+        self.assertIn("for fun", paragraphs["en"])
+        self.assertIn("not medicine", paragraphs["en"])
+        self.assertIn("gioco", paragraphs["it"])
+        self.assertIn("Non è medicina", paragraphs["it"])
+
+    def test_tree_as_a_software_centre_reads_it(self):
+        completed = run(["appstreamcli", "validate-tree", "--no-net", self.root])
+        self.assertEqual(completed.returncode, 0, completed.stdout + completed.stderr)
+
+
+# --- The Debian package ------------------------------------------------------------
+
+
+def package_relations(field):
+    """Package names in a Depends-style field, alternatives included."""
+    names = set()
+    for item in re.split(r"[,|]", field):
+        item = item.strip()
+        if item:
+            names.add(item.split()[0].split(":")[0])
+    return names
+
+
+def installed_dependency_closure(roots):
+    """Every installed package the given package names lead to through Depends and Pre-Depends."""
+    listing = run(["dpkg-query", "-W", "-f", "${Package}\t${db:Status-Status}\t${Provides}\t${Depends}, ${Pre-Depends}\n"])
+    depends, provided_by = {}, {}
+    for line in listing.stdout.splitlines():
+        name, status, provides, relations = line.split("\t")
+        if status != "installed":
+            continue
+        depends[name] = package_relations(relations)
+        for virtual in package_relations(provides):
+            provided_by.setdefault(virtual, set()).add(name)
+    closure, pending = set(), list(roots)
+    while pending:
+        name = pending.pop()
+        for real in {name} | provided_by.get(name, set()):
+            if real in depends and real not in closure:
+                closure.add(real)
+                pending.extend(depends[real])
+    return closure
+
+
+def owning_package(path):
+    candidates = [path, os.path.realpath(path)]
+    for candidate in list(candidates):
+        if candidate.startswith("/usr/lib/"):
+            candidates.append(candidate[len("/usr") :])
+    for candidate in candidates:
+        completed = run(["dpkg-query", "-S", candidate])
+        if completed.returncode == 0:
+            return completed.stdout.split(":")[0].strip()
+    return None
+
+
+def mapped_libraries(pid):
+    libraries = set()
+    with open(f"/proc/{pid}/maps") as maps:
+        for line in maps:
+            fields = line.split(None, 5)
+            if len(fields) == 6 and ".so" in os.path.basename(fields[5]):
+                libraries.add(fields[5].strip())
+    return libraries
+
+
+class DebianPackageTest(unittest.TestCase):
+    """`make package` builds a .deb that installs, runs and names its dependencies."""
+
+    def setUp(self):
+        self.output = tempfile.mkdtemp(prefix="brivana-deb-")
+        self.addCleanup(shutil.rmtree, self.output, True)
+        completed = run(
+            ["cpack", "-G", "DEB", "--config", os.path.join(BUILD_DIR, "CPackConfig.cmake"), "-B", self.output],
+            cwd=BUILD_DIR,
+        )
+        self.assertEqual(completed.returncode, 0, completed.stdout + completed.stderr)
+        packages = [name for name in os.listdir(self.output) if name.endswith(".deb")]
+        self.assertEqual(len(packages), 1, packages)
+        self.deb = os.path.join(self.output, packages[0])
+
+    def field(self, name):
+        return run(["dpkg-deb", "-f", self.deb, name]).stdout.strip()
+
+    def test_control_and_contents(self):
+        self.assertEqual(self.field("Package"), "brivana")
+        depends = package_relations(self.field("Depends"))
+        for needed in ("libc6", "libstdc++6", "libqt6core6", "libqt6gui6", "libqt6widgets6", "fonts-liberation"):
+            self.assertIn(needed, depends)
+        contents = run(["dpkg-deb", "-c", self.deb]).stdout
+        for path in (
+            "./usr/bin/brivana",
+            f"./usr/share/applications/{APP_ID}.desktop",
+            f"./usr/share/metainfo/{APP_ID}.metainfo.xml",
+            f"./usr/share/icons/hicolor/48x48/apps/{APP_ID}.png",
+        ):
+            self.assertIn(path, contents)
+
+    def test_installs_runs_and_needs_only_what_it_names(self):
+        already = run(["dpkg-query", "-W", "-f", "${db:Status-Status}", "brivana"]).stdout.strip()
+        if os.geteuid() == 0 and already != "installed":
+            program = self.install_with_apt()
+        else:
+            # Not root, or the user's own copy is installed: unpack instead of touching the system.
+            print("unpacking the package instead of installing it (not root, or brivana already installed)")
+            unpacked = os.path.join(self.output, "root")
+            completed = run(["dpkg-deb", "-x", self.deb, unpacked])
+            self.assertEqual(completed.returncode, 0, completed.stderr)
+            program = os.path.join(unpacked, "usr", "bin", "brivana")
+
+        closure = installed_dependency_closure(package_relations(self.field("Depends")))
+        session = BrivanaSession()
+        try:
+            session.open(program)
+            missing = {}
+            for library in mapped_libraries(session.app.pid):
+                if library.startswith(self.output):
+                    continue
+                owner = owning_package(library)
+                if owner not in closure:
+                    missing[library] = owner
+            self.assertEqual(missing, {}, "libraries the program loads whose packages the .deb does not depend on")
+            session.close_window_with_keys()
+            self.assertEqual(session.wait_for_exit(), 0, session.program_output())
+        finally:
+            session.close()
+            session.discard()
+
+    def install_with_apt(self):
+        before = self.installed_packages()
+        environment = {**os.environ, "DEBIAN_FRONTEND": "noninteractive"}
+        self.addCleanup(self.restore, before, environment)
+        completed = run(["apt-get", "install", "-y", "-qq", "--no-install-recommends", self.deb], env=environment)
+        self.assertEqual(completed.returncode, 0, completed.stdout + completed.stderr)
+        self.assertEqual(run(["dpkg-query", "-W", "-f", "${db:Status-Status}", "brivana"]).stdout, "installed")
+        return "/usr/bin/brivana"
+
+    @staticmethod
+    def installed_packages():
+        listing = run(["dpkg-query", "-W", "-f", "${Package}\t${db:Status-Status}\n"]).stdout
+        return {line.split("\t")[0] for line in listing.splitlines() if line.endswith("\tinstalled")}
+
+    def restore(self, before, environment):
+        """Purges the package and whatever its installation brought in."""
+        added = sorted(self.installed_packages() - before)
+        if added:
+            completed = run(["apt-get", "purge", "-y", "-qq", *added], env=environment)
+            self.assertEqual(completed.returncode, 0, completed.stdout + completed.stderr)
+        self.assertEqual(self.installed_packages(), before, "the machine's packages were not restored")
+        self.assertFalse(os.path.exists("/usr/bin/brivana"))
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)

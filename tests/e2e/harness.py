@@ -1,0 +1,577 @@
+"""Runs Brivana on a private X display and drives it only from outside.
+
+A `Session` owns, for one test case: a virtual X server (Xvfb, 96 dpi), the
+openbox window manager, a private D-Bus session bus with the accessibility bus
+switched on, and the program under test. Input goes in as real X events
+(xdotool); everything is read from outside: screenshots of the root window,
+window properties (xprop, xwininfo), the pointer's cursor image (XFixes) and
+the accessibility tree over AT-SPI.
+
+Every process a session starts runs in its own process group and is ended by
+`close()`; every wait has a deadline. Timeouts are multiplied by the
+environment variable BRIVANA_E2E_TIMEOUT_SCALE (default 1), so that slow
+builds (sanitizers) can be given more time without touching the tests.
+"""
+
+import ctypes
+import ctypes.util
+import json
+import os
+import select
+import shutil
+import signal
+import subprocess
+import tempfile
+import time
+
+from PIL import Image
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+SYSTEM_PYTHON = "/usr/bin/python3"  # the interpreter that has python3-pyatspi
+TIMEOUT_SCALE = float(os.environ.get("BRIVANA_E2E_TIMEOUT_SCALE", "1"))
+
+SCREEN_WIDTH = 1024
+SCREEN_HEIGHT = 768
+
+
+class HarnessError(AssertionError):
+    """The program or its surroundings did not do what a step waited for."""
+
+
+def scaled(seconds):
+    return seconds * TIMEOUT_SCALE
+
+
+def wait_until(probe, timeout, what, interval=0.05):
+    """Calls probe until it returns something true; returns that value.
+
+    Raises HarnessError naming `what` when `timeout` seconds (scaled) pass first.
+    """
+    deadline = time.monotonic() + scaled(timeout)
+    while True:
+        value = probe()
+        if value:
+            return value
+        if time.monotonic() >= deadline:
+            raise HarnessError(f"timed out after {scaled(timeout):.0f} s waiting for {what}")
+        time.sleep(interval)
+
+
+# --- The cursor image, through XFixes ----------------------------------------
+
+
+class _XFixesCursorImage(ctypes.Structure):
+    _fields_ = [
+        ("x", ctypes.c_short),
+        ("y", ctypes.c_short),
+        ("width", ctypes.c_ushort),
+        ("height", ctypes.c_ushort),
+        ("xhot", ctypes.c_ushort),
+        ("yhot", ctypes.c_ushort),
+        ("cursor_serial", ctypes.c_ulong),
+        ("pixels", ctypes.POINTER(ctypes.c_ulong)),
+        ("atom", ctypes.c_ulong),
+        ("name", ctypes.c_char_p),
+    ]
+
+
+def _load_xlibs():
+    x11 = ctypes.CDLL(ctypes.util.find_library("X11") or "libX11.so.6")
+    xfixes = ctypes.CDLL(ctypes.util.find_library("Xfixes") or "libXfixes.so.3")
+    x11.XOpenDisplay.restype = ctypes.c_void_p
+    x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    x11.XFree.argtypes = [ctypes.c_void_p]
+    xfixes.XFixesQueryExtension.argtypes = [
+        ctypes.c_void_p,
+        ctypes.POINTER(ctypes.c_int),
+        ctypes.POINTER(ctypes.c_int),
+    ]
+    xfixes.XFixesGetCursorImage.restype = ctypes.POINTER(_XFixesCursorImage)
+    xfixes.XFixesGetCursorImage.argtypes = [ctypes.c_void_p]
+    return x11, xfixes
+
+
+class CursorImage:
+    """The pointer's current cursor: size, hotspot and straight-alpha RGBA pixels."""
+
+    def __init__(self, width, height, hotspot, rgba):
+        self.width = width
+        self.height = height
+        self.hotspot = hotspot
+        self.rgba = rgba  # bytes, width * height * 4
+
+    def to_image(self):
+        return Image.frombytes("RGBA", (self.width, self.height), self.rgba)
+
+    def difference(self, image, hotspot):
+        """Mean per-channel difference from a reference RGBA picture with its hotspot.
+
+        Returns None when sizes or hotspots differ: then it is another cursor.
+        """
+        if (self.width, self.height) != image.size or self.hotspot != tuple(hotspot):
+            return None
+        ours = self.to_image().getdata()
+        theirs = image.convert("RGBA").getdata()
+        total = 0
+        for (r1, g1, b1, a1), (r2, g2, b2, a2) in zip(ours, theirs):
+            if a1 == 0 and a2 == 0:
+                continue  # colour under full transparency does not show
+            total += abs(r1 - r2) + abs(g1 - g2) + abs(b1 - b2) + abs(a1 - a2)
+        return total / (self.width * self.height * 4)
+
+    def same_as(self, other):
+        return (
+            (self.width, self.height, self.hotspot) == (other.width, other.height, other.hotspot)
+            and self.rgba == other.rgba
+        )
+
+    def __repr__(self):
+        return f"CursorImage({self.width}x{self.height}, hotspot {self.hotspot})"
+
+
+def read_cursor(display_name):
+    x11, xfixes = _load_xlibs()
+    display = x11.XOpenDisplay(display_name.encode())
+    if not display:
+        raise HarnessError(f"cannot open display {display_name}")
+    try:
+        event_base, error_base = ctypes.c_int(), ctypes.c_int()
+        if not xfixes.XFixesQueryExtension(display, ctypes.byref(event_base), ctypes.byref(error_base)):
+            raise HarnessError("the X server has no XFixes extension")
+        pointer = xfixes.XFixesGetCursorImage(display)
+        if not pointer:
+            raise HarnessError("XFixesGetCursorImage returned nothing")
+        try:
+            cursor = pointer.contents
+            width, height = cursor.width, cursor.height
+            rgba = bytearray(width * height * 4)
+            for index in range(width * height):
+                argb = cursor.pixels[index] & 0xFFFFFFFF
+                alpha = argb >> 24
+                red, green, blue = (argb >> 16) & 0xFF, (argb >> 8) & 0xFF, argb & 0xFF
+                if alpha:  # XFixes gives premultiplied colour
+                    red, green, blue = (min(255, c * 255 // alpha) for c in (red, green, blue))
+                rgba[index * 4 : index * 4 + 4] = bytes((red, green, blue, alpha))
+            return CursorImage(width, height, (cursor.xhot, cursor.yhot), bytes(rgba))
+        finally:
+            x11.XFree(pointer)
+    finally:
+        x11.XCloseDisplay(display)
+
+
+# --- Accessibility tree --------------------------------------------------------
+
+
+class AccessibleNode:
+    def __init__(self, data, parent=None):
+        self.role = data["role"]
+        self.name = data["name"]
+        self.states = set(data["states"])
+        self.text = data["text"]
+        self.extents = data["extents"]
+        self.parent = parent
+        self.children = [AccessibleNode(child, self) for child in data["children"]]
+
+    @property
+    def showing(self):
+        return "showing" in self.states
+
+    def walk(self):
+        yield self
+        for child in self.children:
+            yield from child.walk()
+
+    def find_all(self, role=None, name=None, showing=None):
+        return [
+            node
+            for node in self.walk()
+            if (role is None or node.role == role)
+            and (name is None or node.name == name)
+            and (showing is None or node.showing == showing)
+        ]
+
+    def texts(self):
+        """Every name and text in this subtree, for matching what a screen reader would say."""
+        found = []
+        for node in self.walk():
+            for value in (node.name, node.text):
+                if value:
+                    found.append(value)
+        return found
+
+    def __repr__(self):
+        return f"<{self.role} {self.name!r} text={self.text!r} states={sorted(self.states)}>"
+
+
+# --- The session ---------------------------------------------------------------
+
+
+class Session:
+    """One private X display with a window manager, an accessibility bus and the program."""
+
+    def __init__(self, artifacts_name="session"):
+        self.artifacts_name = artifacts_name
+        self.workdir = tempfile.mkdtemp(prefix="brivana-e2e-")
+        self.processes = []  # (name, Popen), in start order
+        self.screenshots = []  # paths inside workdir, in the order taken
+        self.display = None
+        self.env = None
+        self.app = None
+        self.app_log = os.path.join(self.workdir, "program.log")
+        self.window = None
+
+    # Starting and ending ---------------------------------------------------
+
+    def start(self):
+        try:
+            self._start_xvfb()
+            self._start_dbus()
+            self._start_window_manager()
+            self._start_accessibility()
+        except BaseException:
+            self.close()
+            raise
+        return self
+
+    def __enter__(self):
+        return self.start()
+
+    def __exit__(self, *exc):
+        self.close()
+
+    def _spawn(self, name, argv, **options):
+        log = open(os.path.join(self.workdir, f"{name}.log"), "wb")
+        options.setdefault("stdout", log)
+        options.setdefault("stderr", log)
+        options.setdefault("env", self.env)
+        process = subprocess.Popen(argv, stdin=subprocess.DEVNULL, start_new_session=True, **options)
+        log.close()
+        self.processes.append((name, process))
+        return process
+
+    def _base_environment(self):
+        keep = ("PATH", "HOME", "USER", "LOGNAME", "ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS")
+        env = {key: os.environ[key] for key in keep if key in os.environ}
+        runtime = os.path.join(self.workdir, "runtime")
+        config = os.path.join(self.workdir, "config")
+        os.makedirs(runtime, mode=0o700)
+        os.makedirs(config)
+        env.update(
+            LANG="C.UTF-8",
+            XDG_RUNTIME_DIR=runtime,
+            XDG_CONFIG_HOME=config,
+            XDG_SESSION_TYPE="x11",
+            NO_AT_BRIDGE="0",
+        )
+        return env
+
+    def _start_xvfb(self):
+        self.env = self._base_environment()
+        reader, writer = os.pipe()
+        try:
+            self._spawn(
+                "xvfb",
+                [
+                    "Xvfb",
+                    "-displayfd",
+                    str(writer),
+                    "-screen",
+                    "0",
+                    f"{SCREEN_WIDTH}x{SCREEN_HEIGHT}x24",
+                    "-dpi",
+                    "96",
+                    "-nolisten",
+                    "tcp",
+                    "-noreset",
+                ],
+                pass_fds=(writer,),
+            )
+            os.close(writer)
+            writer = None
+            number = self._read_line(reader, 15, "Xvfb to report its display number")
+        finally:
+            if writer is not None:
+                os.close(writer)
+            os.close(reader)
+        self.display = f":{number}"
+        self.env["DISPLAY"] = self.display
+
+    @staticmethod
+    def _read_line(fd, timeout, what):
+        deadline = time.monotonic() + scaled(timeout)
+        data = b""
+        while b"\n" not in data:
+            remaining = deadline - time.monotonic()
+            if remaining <= 0:
+                raise HarnessError(f"timed out waiting for {what}")
+            ready, _, _ = select.select([fd], [], [], remaining)
+            if ready:
+                chunk = os.read(fd, 256)
+                if not chunk:
+                    raise HarnessError(f"{what}: the process ended first")
+                data += chunk
+        return data.split(b"\n", 1)[0].decode().strip()
+
+    def _start_dbus(self):
+        reader, writer = os.pipe()
+        try:
+            self._spawn(
+                "dbus",
+                ["dbus-daemon", "--session", "--nofork", "--nopidfile", f"--print-address={writer}"],
+                pass_fds=(writer,),
+            )
+            os.close(writer)
+            writer = None
+            address = self._read_line(reader, 15, "the session bus to report its address")
+        finally:
+            if writer is not None:
+                os.close(writer)
+            os.close(reader)
+        self.env["DBUS_SESSION_BUS_ADDRESS"] = address
+
+    def _start_window_manager(self):
+        self._spawn("openbox", ["openbox", "--sm-disable"])
+        wait_until(
+            lambda: "window id" in self.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], check=False),
+            15,
+            "openbox to manage the screen",
+        )
+
+    def _start_accessibility(self):
+        self._spawn("at-spi", ["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"])
+
+        def bus_ready():
+            reply = self.run(
+                [
+                    "dbus-send",
+                    "--session",
+                    "--print-reply",
+                    "--dest=org.freedesktop.DBus",
+                    "/org/freedesktop/DBus",
+                    "org.freedesktop.DBus.NameHasOwner",
+                    "string:org.a11y.Bus",
+                ],
+                check=False,
+            )
+            return "boolean true" in reply
+
+        wait_until(bus_ready, 15, "the accessibility bus")
+        # What a running screen reader does: programs started from now on
+        # expose their widgets.
+        self.run(
+            [
+                "dbus-send",
+                "--session",
+                "--print-reply",
+                "--dest=org.a11y.Bus",
+                "/org/a11y/bus",
+                "org.freedesktop.DBus.Properties.Set",
+                "string:org.a11y.Status",
+                "string:IsEnabled",
+                "variant:boolean:true",
+            ]
+        )
+
+    def close(self):
+        """Ends every process of the session, the program first, the X server last."""
+        for name, process in reversed(self.processes):
+            self._end(process)
+        self.processes = []
+
+    @staticmethod
+    def _end(process):
+        if process.poll() is None:
+            for sig, grace in ((signal.SIGTERM, 5), (signal.SIGKILL, 5)):
+                try:
+                    os.killpg(process.pid, sig)
+                except ProcessLookupError:
+                    break
+                try:
+                    process.wait(timeout=grace)
+                    break
+                except subprocess.TimeoutExpired:
+                    continue
+        else:
+            # The leader has ended; helpers it started may still run in its group.
+            try:
+                os.killpg(process.pid, signal.SIGKILL)
+            except (ProcessLookupError, PermissionError):
+                pass
+
+    def discard(self):
+        shutil.rmtree(self.workdir, ignore_errors=True)
+
+    def keep_artifacts(self, directory):
+        """Copies the screenshots and logs of this session into `directory`; returns their paths."""
+        os.makedirs(directory, exist_ok=True)
+        kept = []
+        for name in sorted(os.listdir(self.workdir)):
+            source = os.path.join(self.workdir, name)
+            if os.path.isfile(source) and (name.endswith(".png") or name.endswith(".log")):
+                target = os.path.join(directory, name)
+                shutil.copyfile(source, target)
+                kept.append(target)
+        return kept
+
+    # Commands -----------------------------------------------------------------
+
+    def run(self, argv, check=True, timeout=10, input_text=None):
+        """Runs a short command on this session's display and bus; returns its output."""
+        try:
+            completed = subprocess.run(
+                argv,
+                env=self.env,
+                input=input_text,
+                capture_output=True,
+                text=True,
+                timeout=scaled(timeout),
+            )
+        except subprocess.TimeoutExpired:
+            raise HarnessError(f"{argv[0]} did not finish within {scaled(timeout):.0f} s: {argv}")
+        if check and completed.returncode != 0:
+            raise HarnessError(f"{argv} failed ({completed.returncode}): {completed.stderr.strip()}")
+        return completed.stdout
+
+    # The program ----------------------------------------------------------------
+
+    def launch(self, program, title="Brivana", timeout=30):
+        """Starts the program and waits for its one visible top-level window."""
+        self.app = self._spawn("program", [program], stdout=open(self.app_log, "ab"), stderr=subprocess.STDOUT)
+
+        def mapped_window():
+            if self.app.poll() is not None:
+                raise HarnessError(f"the program ended with status {self.app.returncode} before showing a window")
+            windows = self.visible_windows(title)
+            return windows[0] if windows else None
+
+        self.window = wait_until(mapped_window, timeout, f'a visible window titled "{title}"')
+        self.wait_idle()
+        return self.window
+
+    def visible_windows(self, title):
+        output = self.run(["xdotool", "search", "--onlyvisible", "--name", f"^{title}$"], check=False)
+        return [line.strip() for line in output.splitlines() if line.strip()]
+
+    def wait_for_exit(self, timeout=20):
+        try:
+            return self.app.wait(timeout=scaled(timeout))
+        except subprocess.TimeoutExpired:
+            raise HarnessError(f"the program still runs {scaled(timeout):.0f} s after it was asked to close")
+
+    def program_output(self):
+        with open(self.app_log, "rb") as log:
+            return log.read().decode(errors="replace")
+
+    def wait_idle(self, seconds=0.3):
+        """Gives the program time to take queued events and paint them."""
+        time.sleep(scaled(seconds))
+
+    # Window properties ------------------------------------------------------
+
+    def geometry(self, window=None):
+        """The client area of a window: absolute x, y, width, height."""
+        info = self.run(["xwininfo", "-id", window or self.window])
+        values = {}
+        for line in info.splitlines():
+            key, _, value = line.strip().partition(":")
+            values[key] = value.strip()
+        return (
+            int(values["Absolute upper-left X"]),
+            int(values["Absolute upper-left Y"]),
+            int(values["Width"]),
+            int(values["Height"]),
+        )
+
+    def property(self, name, window=None):
+        """The raw xprop text of one property of a window (or of the root window with window='root')."""
+        target = ["-root"] if window == "root" else ["-id", window or self.window]
+        output = self.run(["xprop", *target, name], check=False)
+        _, _, value = output.partition("=")
+        if not value:
+            _, _, value = output.partition(":")
+        return value.strip()
+
+    def atom_list(self, name, window=None):
+        return [item.strip() for item in self.property(name, window).split(",") if item.strip()]
+
+    def integers(self, name, window=None):
+        values = []
+        for item in self.property(name, window).split(","):
+            item = item.strip()
+            if item:
+                values.append(int(item, 0))
+        return values
+
+    # Input ------------------------------------------------------------------
+
+    def key(self, *keys, delay_ms=40):
+        self.run(["xdotool", "key", "--delay", str(delay_ms), *keys])
+        self.wait_idle(0.15)
+
+    def type_text(self, text, delay_ms=40):
+        self.run(["xdotool", "type", "--delay", str(delay_ms), text])
+        self.wait_idle(0.15)
+
+    def move_to(self, x, y):
+        """Moves the pointer to a point of the client area."""
+        left, top, _, _ = self.geometry()
+        self.run(["xdotool", "mousemove", "--sync", str(left + x), str(top + y)])
+        self.wait_idle(0.1)
+
+    def move_along(self, start, end, steps=12):
+        """Moves the pointer in small steps, as a hand would, from start to end (client coordinates)."""
+        for step in range(steps + 1):
+            x = round(start[0] + (end[0] - start[0]) * step / steps)
+            y = round(start[1] + (end[1] - start[1]) * step / steps)
+            self.move_to(x, y)
+
+    def click_at(self, x, y):
+        self.move_to(x, y)
+        self.run(["xdotool", "click", "1"])
+        self.wait_idle()
+
+    # Reading the screen -----------------------------------------------------
+
+    def screenshot(self, label):
+        """Saves the whole screen as <label>.png in the session's folder and returns it as an RGB image."""
+        path = os.path.join(self.workdir, f"{len(self.screenshots):02d}-{label}.png")
+        self.run(["import", "-window", "root", f"png:{path}"], timeout=20)
+        self.screenshots.append(path)
+        with Image.open(path) as image:
+            return image.convert("RGB")
+
+    def client_shot(self, label):
+        """A screenshot cropped to the program window's client area."""
+        left, top, width, height = self.geometry()
+        return self.screenshot(label).crop((left, top, left + width, top + height))
+
+    def cursor(self):
+        return read_cursor(self.display)
+
+    def accessibility_tree(self, timeout=20):
+        """The accessibility trees of the applications on the bus, read by a separate process."""
+        try:
+            completed = subprocess.run(
+                [SYSTEM_PYTHON, os.path.join(HERE, "atspi_dump.py")],
+                env=self.env,
+                capture_output=True,
+                text=True,
+                timeout=scaled(timeout),
+            )
+        except subprocess.TimeoutExpired:
+            raise HarnessError("reading the accessibility tree did not finish in time")
+        if completed.returncode != 0:
+            raise HarnessError(f"reading the accessibility tree failed: {completed.stderr.strip()}")
+        return [AccessibleNode(application) for application in json.loads(completed.stdout)]
+
+    def application_tree(self, timeout=20):
+        """The program's own accessibility tree, waited for until it has a showing frame."""
+
+        def program_with_frame():
+            for application in self.accessibility_tree():
+                if application.find_all(role="frame", showing=True):
+                    return application
+            return None
+
+        return wait_until(program_with_frame, timeout, "the program's window on the accessibility bus", interval=0.3)
