@@ -46,7 +46,8 @@ void drawFlower(QPainter& painter, const FlowerShape& shape) {
     const double w = shape.outlineWidth;
 
     // Two leaves under the head, one to each side, on a short stem.
-    const QPointF stemFoot = c + QPointF(0, shape.petalLength * 1.02);
+    const QPointF stemFoot = c + QPointF(0, shape.petalLength * 1.45);
+    const QPointF leafBase = c + QPointF(0, shape.petalLength * 1.2);
     painter.strokePath(
         [&] {
             QPainterPath stem(c);
@@ -54,16 +55,15 @@ void drawFlower(QPainter& painter, const FlowerShape& shape) {
             return stem;
         }(),
         QPen(kLeafEdge, shape.petalWidth * 0.22, Qt::SolidLine, Qt::RoundCap));
-    for (double angle : {200.0, -20.0}) {
-        const QPainterPath leaf =
-            leafPath(stemFoot - QPointF(0, shape.leafLength * 0.12), shape.leafLength, angle);
+    for (double angle : {205.0, -25.0}) {
+        const QPainterPath leaf = leafPath(leafBase, shape.leafLength, angle);
         QLinearGradient shade(leaf.boundingRect().topLeft(), leaf.boundingRect().bottomRight());
         shade.setColorAt(0, kLeaf.lighter(118));
         shade.setColorAt(1, kLeaf.darker(112));
         fillOutlined(painter, leaf, shade, kLeafEdge, w);
         // The leaf's middle vein.
         painter.save();
-        painter.translate(stemFoot - QPointF(0, shape.leafLength * 0.12));
+        painter.translate(leafBase);
         painter.rotate(angle);
         painter.setPen(QPen(kLeafEdge, w * 0.8, Qt::SolidLine, Qt::RoundCap));
         painter.drawLine(QPointF(shape.leafLength * 0.1, 0), QPointF(shape.leafLength * 0.85, 0));
@@ -106,7 +106,7 @@ void drawFlower(QPainter& painter, const FlowerShape& shape) {
 // Where the flower stands in the background: the window shows only the top
 // left 268 × 326 pixels, so only the left petals and a sliver of the ring
 // reach into it, from about 165 pixels down along its right edge.
-const FlowerShape kBackgroundFlower{{330, 292}, 128, 52, 64, 40, 120, 1.6};
+const FlowerShape kBackgroundFlower{{326, 278}, 128, 52, 64, 40, 120, 1.6};
 
 const QColor kBand(255, 189, 131);
 const QColor kLace(255, 246, 186);
@@ -121,6 +121,7 @@ void drawBand(QPainter& painter) {
     // The lace: a pale yellow strip whose lower edge is a row of scallops,
     // pricked with white dots.
     QPainterPath lace;
+    lace.setFillRule(Qt::WindingFill);
     lace.addRect(QRectF(0, laceTop, 640, kBandBottom - laceTop - scallopRadius));
     const double scallopY = kBandBottom - scallopRadius;
     for (double x = scallopStep / 2; x < 640 + scallopStep; x += scallopStep) {
@@ -128,18 +129,26 @@ void drawBand(QPainter& painter) {
     }
     lace = lace.simplified();
     painter.fillPath(lace, kLace);
-    painter.strokePath(lace, QPen(QColor(236, 206, 120), 0.8));
+    painter.strokePath(lace, QPen(QColor(238, 200, 110), 0.8));
+    // A thin line of thread along the top of the lace.
+    painter.fillRect(QRectF(0, laceTop, 640, 1.2), QColor(246, 214, 130));
 
     painter.setPen(Qt::NoPen);
     painter.setBrush(Qt::white);
     for (double x = scallopStep / 2; x < 640 + scallopStep; x += scallopStep) {
-        painter.drawEllipse(QPointF(x, scallopY + 1.5), 1.7, 1.7);
-        painter.drawEllipse(QPointF(x - 4.2, scallopY - 2.5), 1.1, 1.1);
-        painter.drawEllipse(QPointF(x + 4.2, scallopY - 2.5), 1.1, 1.1);
-        painter.drawEllipse(QPointF(x + scallopStep / 2, laceTop + 4), 1.3, 1.3);
+        // A larger dot in each scallop, a ring of small ones round it, and
+        // one between each pair of scallops.
+        painter.drawEllipse(QPointF(x, scallopY + 1.0), 2.0, 2.0);
+        for (int i = 0; i < 5; ++i) {
+            const double angle = std::numbers::pi * (0.1 + 0.2 * i);
+            painter.drawEllipse(QPointF(x, scallopY + 1.0) +
+                                    QPointF(std::cos(angle), std::sin(angle)) * 4.4,
+                                0.85, 0.85);
+        }
+        painter.drawEllipse(QPointF(x + scallopStep / 2, laceTop + 5), 1.4, 1.4);
     }
     for (double x = 3.5; x < 640; x += 7) {
-        painter.drawEllipse(QPointF(x, laceTop + 1.4), 0.9, 0.9);
+        painter.drawEllipse(QPointF(x, laceTop + 2.6), 0.9, 0.9);
     }
 }
 
@@ -166,7 +175,7 @@ QImage drawIconPicture() {
     // Drawn at 32 × 32, then every pixel doubled.
     constexpr int side = 32;
     Canvas canvas(side, side, Qt::transparent);
-    drawFlower(canvas.painter, FlowerShape{{16, 13}, 12.2, 5.6, 5.0, 3.0, 11.5, 0.7});
+    drawFlower(canvas.painter, FlowerShape{{16, 12}, 11.6, 5.4, 4.8, 2.9, 12.5, 0.7});
     QImage small = canvas.finish().convertToFormat(QImage::Format_ARGB32);
     // An icon pixel is either drawn or clear: edge pixels at least half
     // covered become opaque in their own colour.

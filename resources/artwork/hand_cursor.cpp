@@ -16,36 +16,36 @@ namespace {
 // B dark blue   C bright blue
 constexpr std::array<std::string_view, 32> kHand{
     "................................", //  0
-    "...........GGG..................", //  1  the fingertip, the hotspot at x 12
+    "...........GGK..................", //  1  the fingertip, the hotspot at x 12
     "..........GWWLK.................", //  2
     "..........GWWLK.................", //  3
     "..........GWWLK.................", //  4
     "..........GWWLK.................", //  5
     "..........GWWLK.................", //  6
-    "..........GWWLKGG...............", //  7
-    "..........GWWLGWLKGG............", //  8
-    "..........GWWLGWLKWLKGG.........", //  9
-    "..........GWWLGWLKWLKWLK........", // 10
-    "..........GWWWWWLKWLKWLK........", // 11
-    "..GGG.....GWWWWWWWWWKWLK........", // 12
-    ".GWWLK....GWWWWWWWWWWWLK........", // 13
-    ".GWWWLK...GWWWWWWWWWWWLK........", // 14
-    "..GWWWLK..GWWWWWWWWWWWLK........", // 15
-    "...GWWWLK.GWWWWWWWWWWWLK........", // 16
-    "....GWWWLKGWWWWWWWWWWWLK........", // 17
-    ".....GWWWWWWWWWWWWWWWWLK........", // 18
-    "......GWWWWWWWWWWWWWWWLK........", // 19
-    ".......GWWWWWWWWWWWWWWLK........", // 20
-    "........GWWWWWWWWWWWWLK.........", // 21
-    ".........GWWWWWWWWWWWLK.........", // 22
-    "..........GWWWWWWWWWLK..........", // 23
-    "..........GWWWWWWWWWLK..........", // 24
-    "..........KKKKKKKKKKKK..........", // 25
-    "..........KBBBBBBBBBBK..........", // 26
-    "..........KCCCCCCCCCCK..........", // 27
-    "..........KBBBBBBBBBBK..........", // 28
-    "..........KBBBBBBBBBBK..........", // 29
-    "..........KKKKKKKKKKKK..........", // 30
+    "..........GWWLK.................", //  7
+    "..........GWWLKGGGK.............", //  8
+    "..........GWWLKWWLKGGGK.........", //  9
+    "..........GWWLKWWLKWWLKGGK......", // 10
+    "..........GWWLKWWLKWWLKWLK......", // 11
+    "..........GWWLWWWLKWWLKWLK......", // 12
+    "..........GWWWWWWWWWWLKWLK......", // 13
+    "....GGGGGGGWWWWWWWWWWWWWLK......", // 14
+    "...GWWWWWWWWWWWWWWWWWWWWLK......", // 15
+    "...GWWWWWWWWWWWWWWWWWWWWLK......", // 16
+    "....KKKWWWWWWWWWWWWWWWWWLK......", // 17
+    ".......KKWWWWWWWWWWWWWWWLK......", // 18
+    ".........GWWWWWWWWWWWWWWLK......", // 19
+    ".........GWWWWWWWWWWWWWWLK......", // 20
+    "..........GWWWWWWWWWWWWLK.......", // 21
+    "..........GWWWWWWWWWWWWLK.......", // 22
+    "...........GWWWWWWWWWWLK........", // 23
+    "...........GWWWWWWWWWWLK........", // 24
+    "...........KKKKKKKKKKKKK........", // 25
+    "...........KBBBBBBBBBBBK........", // 26
+    "...........KCCCCCCCCCCCK........", // 27
+    "...........KBBBBBBBBBBBK........", // 28
+    "...........KBBBBBBBBBBBK........", // 29
+    "...........KKKKKKKKKKKKK........", // 30
     "................................", // 31
 };
 

@@ -43,7 +43,7 @@ void writeContactSheet(const QString& path, const std::vector<QImage>& pictures)
         height = std::max(height, picture.height() * 4);
     }
     QImage sheet(width, height + 2 * gap, QImage::Format_RGB32);
-    sheet.fill(QColor(120, 120, 120));
+    sheet.fill(QColor(170, 200, 190));
     QPainter painter(&sheet);
     int x = gap;
     for (const QImage& picture : pictures) {

@@ -188,48 +188,105 @@ QPainterPath ellipse(QPointF centre, double rx, double ry) {
     return path;
 }
 
-// The boy: seated, facing left, one arm and one leg stretched towards the
-// blocks, the other leg tucked under him.
-QPainterPath boySilhouette() {
-    QPainterPath body;
-    body = body.united(ellipse({124, 62}, 11.5, 11.0));        // head
-    body = body.united(ellipse({113.2, 64.5}, 2.2, 2.0));      // nose
-    body = body.united(ellipse({126, 50.5}, 2.6, 2.0));        // curl of hair
-    body = body.united(ellipse({129, 86}, 11.0, 14.5));        // back and tummy
-    body = body.united(ellipse({133, 100}, 13.0, 7.5));        // seat
-    body = body.united(limbPath({128, 101}, {101, 103}, 9.0)); // stretched leg
-    body = body.united(ellipse({98.5, 99.5}, 3.6, 6.0));       // foot, toes up
-    body = body.united(limbPath({120, 80}, {101, 78}, 6.5));   // reaching arm
-    body = body.united(ellipse({98.5, 77.5}, 3.8, 3.4));       // hand
-    body = body.united(limbPath({140, 100}, {150, 106}, 7.0)); // tucked leg
-    return body.simplified();
+QPainterPath rotatedEllipse(QPointF centre, double rx, double ry, double degrees) {
+    QTransform turn;
+    turn.translate(centre.x(), centre.y());
+    turn.rotate(degrees);
+    return turn.map(ellipse({0, 0}, rx, ry));
 }
 
-// The girl: seated, facing right, her hair falling to her shoulders, one arm
-// raised towards the blocks and one leg stretched out.
-QPainterPath girlSilhouette() {
-    QPainterPath body;
-    body = body.united(ellipse({36, 63}, 11.0, 11.0));       // head
-    body = body.united(ellipse({46.8, 65.5}, 2.0, 1.9));     // nose
-    body = body.united(ellipse({31, 62}, 12.5, 12.0));       // hair round the head
-    body = body.united(ellipse({27, 72}, 8.5, 9.5));         // hair down to the shoulders
-    body = body.united(ellipse({31, 89}, 10.5, 14.0));       // back and tummy
-    body = body.united(ellipse({28, 101}, 12.5, 7.5));       // seat
-    body = body.united(limbPath({34, 102}, {57, 101}, 8.5)); // stretched leg
-    body = body.united(ellipse({60, 97.5}, 3.4, 5.6));       // foot, toes up
-    body = body.united(limbPath({39, 83}, {55, 76}, 6.0));   // raised arm
-    body = body.united(ellipse({57.5, 74.5}, 3.6, 3.3));     // hand
-    return body.simplified();
+// A figure is drawn part by part, back to front, each part filled and
+// outlined, so that a limb in front of the body keeps its own outline.
+struct Figure {
+    QPainter& painter;
+    QColor fill;
+    void part(const QPainterPath& path) const {
+        fillOutlined(painter, path.simplified(), fill, kOutline, 1.0);
+    }
+};
+
+// A limb that narrows from one end to the other: two circles and the band
+// between them.
+QPainterPath taperedLimb(QPointF from, double fromRadius, QPointF to, double toRadius) {
+    const QPointF along = to - from;
+    const double length = std::hypot(along.x(), along.y());
+    const QPointF across = QPointF(-along.y(), along.x()) / length;
+    QPainterPath band;
+    band.moveTo(from + across * fromRadius);
+    band.lineTo(to + across * toRadius);
+    band.lineTo(to - across * toRadius);
+    band.lineTo(from - across * fromRadius);
+    band.closeSubpath();
+    return band.united(ellipse(from, fromRadius, fromRadius))
+        .united(ellipse(to, toRadius, toRadius));
 }
 
-// The hair's line across the head, drawn over the silhouette.
-QPainterPath girlHairLine() {
-    QPainterPath line;
-    line.moveTo(28.5, 52.2);
-    line.cubicTo(37, 52.5, 43, 56, 45, 61.5);
-    line.moveTo(33.5, 57);
-    line.cubicTo(31, 64, 32, 74, 35, 80);
-    return line;
+// A leg from hip to knee to ankle, with a foot.
+QPainterPath legPath(QPointF hip, QPointF knee, QPointF ankle, const QPainterPath& foot) {
+    return taperedLimb(hip, 5.0, knee, 3.9).united(taperedLimb(knee, 3.9, ankle, 2.9)).united(foot);
+}
+
+// The boy: seated, facing left towards the blocks, one arm and one leg
+// stretched out to them, the other knee drawn up.
+void drawBoy(QPainter& painter) {
+    const Figure boy{painter, QColor(64, 116, 214)};
+    // The far leg, knee up, its foot on the floor.
+    boy.part(legPath({134, 96}, {115, 84}, {112, 100}, rotatedEllipse({109, 101.5}, 4.6, 2.8, 0)));
+    // Head, back, tummy and seat as one shape.
+    QPainterPath body = ellipse({122, 59}, 12.0, 11.5);
+    body = body.united(ellipse({110.6, 62.5}, 2.0, 1.8)); // nose
+    body = body.united(rotatedEllipse({131, 84}, 11.0, 15.0, 12));
+    body = body.united(ellipse({137, 99}, 12.5, 8.0));
+    boy.part(body);
+    // A curl of hair on top of the head.
+    QPainterPath curl;
+    curl.moveTo(123.5, 47.8);
+    curl.cubicTo(123, 44, 118.5, 43.5, 118, 46);
+    curl.cubicTo(117.8, 47.5, 120, 47.8, 120.4, 46.4);
+    painter.strokePath(curl, QPen(kOutline, 1.0, Qt::SolidLine, Qt::RoundCap));
+    // The stretched leg along the floor, toes up.
+    boy.part(
+        legPath({135, 102}, {117, 105}, {102, 105.5}, rotatedEllipse({98.5, 102}, 3.0, 5.0, 15)));
+    // The arm reaching for the blocks.
+    boy.part(taperedLimb({127, 77}, 3.6, {104, 75.5}, 2.8).united(ellipse({101, 75}, 3.7, 3.2)));
+}
+
+// The girl: seated, facing right towards the blocks, her hair falling to her
+// shoulders, one arm held up towards them and one leg stretched out.
+void drawGirl(QPainter& painter) {
+    const Figure girl{painter, QColor(244, 136, 112)};
+    const Figure hairPart{painter, QColor(226, 104, 88)};
+    // The leg folded under her: only its foot shows, in front of her seat.
+    girl.part(rotatedEllipse({42, 106}, 5.0, 3.0, -8));
+    // Back, tummy and seat.
+    QPainterPath body = rotatedEllipse({31, 86}, 10.5, 14.5, -8);
+    body = body.united(ellipse({27, 100}, 13.0, 8.0));
+    girl.part(body);
+    // Head and face.
+    QPainterPath head = ellipse({37, 60}, 11.5, 11.2);
+    head = head.united(ellipse({48.4, 62.6}, 1.9, 1.8)); // nose
+    girl.part(head);
+    // Hair: a rounded bob over the top and back of the head, down to the
+    // shoulders where it flips out, with a fringe over the forehead.
+    QPainterPath hair;
+    hair.moveTo(46.8, 56.5);
+    hair.cubicTo(45, 45.5, 29, 44, 25, 52);
+    hair.cubicTo(22, 58, 23, 67, 19.5, 74);
+    hair.cubicTo(23, 76.5, 28.5, 76, 31.5, 73.5);
+    hair.cubicTo(30.5, 69, 30.5, 64, 33.5, 60.5);
+    hair.cubicTo(37.5, 58, 42, 59.5, 46.8, 56.5);
+    hair.closeSubpath();
+    hairPart.part(hair);
+    QPainterPath strands;
+    strands.moveTo(39, 50);
+    strands.cubicTo(33, 52, 28.5, 58, 27, 68);
+    strands.moveTo(43.5, 52.5);
+    strands.cubicTo(40, 54, 38, 56, 37.5, 58.8);
+    painter.strokePath(strands, QPen(kOutline, 0.55, Qt::SolidLine, Qt::RoundCap));
+    // The stretched leg, toes up.
+    girl.part(legPath({26, 102}, {44, 101}, {58, 104}, rotatedEllipse({61.5, 101}, 3.0, 5.0, -15)));
+    // The arm held up towards the blocks.
+    girl.part(taperedLimb({33, 79}, 3.5, {54, 70.5}, 2.7).united(ellipse({57, 69.5}, 3.6, 3.2)));
 }
 
 QImage drawPicture(bool boy) {
@@ -251,15 +308,13 @@ QImage drawPicture(bool boy) {
     if (boy) {
         drawDisc(p, {136, 104}, 58, {116, 78}, QColor(236, 246, 255), QColor(150, 200, 246),
                  QColor(88, 150, 224));
-        fillOutlined(p, boySilhouette(), QColor(64, 116, 214), kOutline, 1.1);
+        drawBoy(p);
         drawBlockStack(p, 14, 31, -4.5);
         drawRolledCloth(p, QRectF(27, 96, 40, 11), true);
     } else {
         drawDisc(p, {24, 104}, 58, {44, 78}, QColor(255, 240, 246), QColor(248, 172, 204),
                  QColor(224, 110, 160));
-        const QPainterPath girl = girlSilhouette();
-        fillOutlined(p, girl, QColor(244, 136, 112), kOutline, 1.1);
-        p.strokePath(girlHairLine(), QPen(kOutline, 0.8, Qt::SolidLine, Qt::RoundCap));
+        drawGirl(p);
         drawBlockStack(p, 126, 31, 4.5);
         drawRolledCloth(p, QRectF(92, 96, 40, 11), false);
     }
