@@ -1,5 +1,7 @@
 #include "window/qt/qt_elements.h"
 
+#include <QAbstractItemView>
+#include <QAccessibleWidget>
 #include <QCompleter>
 #include <QFontDatabase>
 #include <QLineEdit>
@@ -63,7 +65,70 @@ void RectangleShape::paintEvent(QPaintEvent*) {
 
 // ---- SelectionList ----------------------------------------------------------
 
+namespace {
+
+// Qt names an editable combo box after its text on Linux; screen readers
+// should hear the name of the list's label, with the text as its value.
+class SelectionListAccessible final : public QAccessibleWidget {
+public:
+    explicit SelectionListAccessible(SelectionList* list)
+        : QAccessibleWidget(list, QAccessible::ComboBox) {}
+
+    QString text(QAccessible::Text kind) const override {
+        if (kind == QAccessible::Value)
+            return list()->currentText();
+        return QAccessibleWidget::text(kind);
+    }
+
+    // The drop-down list's entries, then the text field.
+    int childCount() const override { return 2; }
+    QAccessibleInterface* child(int index) const override {
+        if (index == 0)
+            return QAccessible::queryAccessibleInterface(list()->view());
+        if (index == 1)
+            return QAccessible::queryAccessibleInterface(list()->lineEdit());
+        return nullptr;
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override {
+        for (int index = 0; index < childCount(); ++index) {
+            if (this->child(index) == child)
+                return index;
+        }
+        return -1;
+    }
+
+    QStringList actionNames() const override {
+        return QAccessibleWidget::actionNames() << showMenuAction();
+    }
+    void doAction(const QString& action) override {
+        if (action == showMenuAction())
+            list()->showPopup();
+        else
+            QAccessibleWidget::doAction(action);
+    }
+
+private:
+    SelectionList* list() const { return static_cast<SelectionList*>(widget()); }
+};
+
+QAccessibleInterface* createAccessible(const QString& className, QObject* object) {
+    if (className == QLatin1String(SelectionList::staticMetaObject.className()))
+        return new SelectionListAccessible(static_cast<SelectionList*>(object));
+    return nullptr;
+}
+
+void installAccessibleFactory() {
+    static const bool installed = [] {
+        QAccessible::installFactory(createAccessible);
+        return true;
+    }();
+    (void)installed;
+}
+
+} // namespace
+
 SelectionList::SelectionList(QWidget* parent) : QComboBox(parent) {
+    installAccessibleFactory();
     setEditable(true);
     setInsertPolicy(QComboBox::NoInsert);
     // Inline completion would change the typed text behind the user's back
@@ -85,10 +150,8 @@ void SelectionList::appendEntry(const QString& text) {
 }
 
 void SelectionList::selectEntry(int index) {
+    // Also replaces typed text when the entry was the current one already.
     setCurrentIndex(index);
-    // Selecting the entry that is already current leaves typed text in place;
-    // selecting always shows the entry's own text.
-    setEditText(index >= 0 && index < count() ? itemText(index) : QString());
 }
 
 int SelectionList::selectionIndex() const {

@@ -42,6 +42,9 @@ double screenDpi() {
     return screen ? screen->logicalDotsPerInchY() : 96.0;
 }
 
+constexpr int kDesignedFrameSide = 45; // twips
+constexpr int kDesignedFrameTop = 435;
+
 bool isOwnWindow(ElementKind kind) {
     return kind == ElementKind::Panel || kind == ElementKind::DropDownList ||
            kind == ElementKind::PushButton;
@@ -187,13 +190,20 @@ void QtToolkit::start(ToolkitEvents& events) {
         first->setFocus(Qt::OtherFocusReason);
 }
 
+// The window manager's frame is not known before the window is shown, so the
+// window is centred with the frame it was designed for: 45 twips at the
+// sides and the bottom, and the client area's top 435 twips below the
+// window's top. move() places the frame's top-left corner.
 void QtToolkit::centreOnScreen() {
     const QScreen* screen = form_->screen();
     if (!screen)
         return;
+    const int side = twipsToPixels(kDesignedFrameSide, dpi_);
+    const int top = twipsToPixels(kDesignedFrameTop, dpi_);
+    const QSize outer = form_->size() + QSize(2 * side, top + side);
     const QRect available = screen->availableGeometry();
-    const QSize client = form_->size();
-    form_->move(available.center() - QPoint(client.width() / 2, client.height() / 2));
+    form_->move(available.left() + (available.width() - outer.width()) / 2,
+                available.top() + (available.height() - outer.height()) / 2);
 }
 
 QWidget* QtToolkit::window() const {
@@ -270,6 +280,8 @@ MessageBoxAnswer QtToolkit::showMessageBox(std::string_view text, std::string_vi
                     QMessageBox::Ok | QMessageBox::Cancel, form_.get());
     box.setDefaultButton(QMessageBox::Ok);
     box.setEscapeButton(QMessageBox::Cancel);
+    for (QAbstractButton* button : box.buttons())
+        button->setIcon(QIcon()); // plain captions, as the box itself has no icon
     return box.exec() == QMessageBox::Ok ? MessageBoxAnswer::Ok : MessageBoxAnswer::Cancel;
 }
 

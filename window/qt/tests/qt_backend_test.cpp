@@ -1,0 +1,534 @@
+// The Qt backend driven by real input events on the offscreen platform: the
+// window's flags, its mouse regions, the lists, the warning path with its
+// modal box, the cursor, accessibility and what the window looks like.
+#include "resources/resources.h"
+#include "window/main_window.h"
+#include "window/qt/qt_elements.h"
+#include "window/qt/qt_toolkit.h"
+
+#include <QAccessible>
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using brivana::window::ElementId;
+using brivana::window::findElement;
+using brivana::window::kForm;
+using brivana::window::MainWindow;
+using brivana::window::MouseMove;
+using brivana::window::ToolkitEvents;
+using brivana::window::TwipsRect;
+using brivana::window::qt::QtToolkit;
+using brivana::window::qt::toQRect;
+
+std::string nameOf(std::optional<ElementId> id) {
+    if (!id)
+        return "nothing";
+    const auto* spec = findElement(*id);
+    return spec ? std::string(spec->name) : std::string(kForm.name);
+}
+
+// Passes every notification on to the real actions and remembers the
+// elements the mouse movements were reported for.
+class SpyingEvents final : public ToolkitEvents {
+public:
+    explicit SpyingEvents(ToolkitEvents& actions) : actions_(actions) {}
+
+    std::vector<ElementId> moves;
+    std::vector<ElementId> clicks;
+
+    void load() override { actions_.load(); }
+    void click(ElementId element) override {
+        clicks.push_back(element);
+        actions_.click(element);
+    }
+    void mouseMove(ElementId element, const MouseMove& move) override {
+        moves.push_back(element);
+        actions_.mouseMove(element, move);
+    }
+
+private:
+    ToolkitEvents& actions_;
+};
+
+// What the modal box showed, and the window under it, while it was open.
+struct BoxSeen {
+    bool opened = false;
+    QString title;
+    QString text;
+    QMessageBox::StandardButtons buttons;
+    QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
+    QMessageBox::Icon icon = QMessageBox::Information;
+    bool panelVisible = false;
+    QString label4;
+    QImage window;
+};
+
+class Backend : public ::testing::Test {
+protected:
+    QtToolkit toolkit;
+    MainWindow actions{toolkit};
+    SpyingEvents events{actions};
+    QWidget* form = nullptr;
+
+    void SetUp() override {
+        toolkit.start(events);
+        form = toolkit.window();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(form));
+        form->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form));
+    }
+
+    void TearDown() override {
+        // A failed test may leave a box open; never leave it for the next one.
+        if (QWidget* modal = QApplication::activeModalWidget())
+            modal->close();
+    }
+
+    QWidget* widget(ElementId id) const { return toolkit.widget(id); }
+    QComboBox* list(ElementId id) const { return qobject_cast<QComboBox*>(widget(id)); }
+    QLabel* label(ElementId id) const { return qobject_cast<QLabel*>(widget(id)); }
+
+    // A point of the window in pixels, from a point in twips.
+    QPoint at(int xTwips, int yTwips) const {
+        const auto rect = toQRect(TwipsRect{xTwips, yTwips, 1, 1}, toolkit.dpi());
+        return rect.topLeft();
+    }
+    QRect rectOf(ElementId id) const { return toQRect(findElement(id)->rect, toolkit.dpi()); }
+
+    void moveTo(QPoint point) { QTest::mouseMove(form, point); }
+    void clickAt(QPoint point) { QTest::mouseClick(form, Qt::LeftButton, {}, point); }
+    void confirm() { clickAt(rectOf(ElementId::Label3).center()); }
+
+    // Confirms with a warning due, and answers the box with `key` once it is
+    // open; returns what the box and the window showed meanwhile. The timer
+    // fires inside the box's own event loop; it dies with this function, so
+    // a confirm that opens no box leaves nothing behind.
+    BoxSeen confirmAnsweringWith(Qt::Key key) {
+        BoxSeen seen;
+        QTimer answer;
+        answer.setSingleShot(true);
+        QObject::connect(&answer, &QTimer::timeout, form, [&] { inspectBox(seen, key); });
+        answer.start(0);
+        confirm();
+        return seen;
+    }
+
+    void inspectBox(BoxSeen& seen, Qt::Key key) {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        seen.opened = true;
+        seen.title = box->windowTitle();
+        seen.text = box->text();
+        seen.buttons = box->standardButtons();
+        seen.defaultButton = box->standardButton(box->defaultButton());
+        seen.icon = box->icon();
+        seen.panelVisible = widget(ElementId::Frame1)->isVisible();
+        seen.label4 = label(ElementId::Label4)->text();
+        seen.window = form->grab().toImage();
+        QTest::keyClick(box, key);
+    }
+
+    void typeInto(ElementId id, const QString& text) {
+        QLineEdit* edit = list(id)->lineEdit();
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClick(edit, Qt::Key_Delete);
+        QTest::keyClicks(edit, text);
+    }
+
+    bool showsHand() const { return form->cursor().shape() == Qt::BitmapCursor; }
+};
+
+// ---- The window -------------------------------------------------------------
+
+TEST_F(Backend, WindowIsFixedSizeTopmostWithOnlyACloseButton) {
+    EXPECT_EQ(form->windowTitle(), "Brivana");
+    EXPECT_FALSE(form->windowIcon().isNull());
+    const QSize client(brivana::window::twipsToPixels(4020, toolkit.dpi()),
+                       brivana::window::twipsToPixels(4890, toolkit.dpi()));
+    EXPECT_EQ(form->size(), client);
+    EXPECT_EQ(form->minimumSize(), client);
+    EXPECT_EQ(form->maximumSize(), client);
+
+    const Qt::WindowFlags flags = form->windowFlags();
+    EXPECT_TRUE(flags & Qt::WindowStaysOnTopHint);
+    EXPECT_TRUE(flags & Qt::WindowCloseButtonHint);
+    EXPECT_FALSE(flags & Qt::WindowMinimizeButtonHint);
+    EXPECT_FALSE(flags & Qt::WindowMaximizeButtonHint);
+}
+
+TEST_F(Backend, StartsWithFilledListsFocusInTheAgeListAndNothingElseShown) {
+    EXPECT_EQ(list(ElementId::Combo1)->count(), 28);
+    EXPECT_EQ(list(ElementId::Combo1)->currentText(), "18");
+    EXPECT_EQ(list(ElementId::Combo2)->count(), 12);
+    EXPECT_EQ(list(ElementId::Combo2)->currentText(), "Gennaio");
+    EXPECT_TRUE(list(ElementId::Combo1)->hasFocus());
+    EXPECT_FALSE(widget(ElementId::Frame1)->isVisible());
+    EXPECT_FALSE(widget(ElementId::Command1)->isVisible());
+    EXPECT_TRUE(label(ElementId::Image1)->pixmap().isNull());
+}
+
+TEST_F(Backend, TabMovesBetweenTheTwoListsOnly) {
+    const std::vector<ElementId> expected{ElementId::Combo2, ElementId::Combo1, ElementId::Combo2};
+    for (ElementId next : expected) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        EXPECT_TRUE(list(next)->hasFocus())
+            << nameOf(next) << " should have the focus, "
+            << QApplication::focusWidget()->objectName().toStdString() << " has it";
+    }
+}
+
+TEST_F(Backend, EnterInTheWindowDoesNothing) {
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QTest::keyClick(form, Qt::Key_Enter);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_TRUE(label(ElementId::Image1)->pixmap().isNull());
+    EXPECT_TRUE(events.clicks.empty());
+}
+
+// ---- Mouse regions ----------------------------------------------------------
+
+struct RegionCase {
+    int x; // twips
+    int y;
+    std::optional<ElementId> target;
+};
+
+TEST_F(Backend, MouseMovementsGoToTheElementOnTopAtThatPoint) {
+    const RegionCase cases[] = {
+        {30, 30, ElementId::Image2},     {4005, 1545, ElementId::Image2},
+        {600, 400, ElementId::Image2}, // over the age label: the picture lies above it
+        {600, 900, ElementId::Image2}, // over the month label
+        {0, 1320, ElementId::Label3},    {1440, 1320, ElementId::Label3}, // corners
+        {0, 1560, ElementId::Label3},    {1440, 1560, ElementId::Label3},
+        {1455, 1320, ElementId::Image2}, // just right of the label
+        {2000, 1560, ElementId::Image2}, // the strip where both pictures overlap
+        {2000, 1575, ElementId::Image1}, {30, 4425, ElementId::Image1},
+        {2000, 4500, ElementId::Label5}, // the credit line
+        {60, 4600, std::nullopt},        // the bottom band beside it
+        {2700, 300, std::nullopt},       // the age list reports nothing here
+    };
+    for (const RegionCase& c : cases) {
+        // Start from a point with no mouse reaction, so every case is a move.
+        moveTo(at(60, 4700));
+        events.moves.clear();
+        moveTo(at(c.x, c.y));
+        std::optional<ElementId> got;
+        if (!events.moves.empty())
+            got = events.moves.back();
+        EXPECT_EQ(nameOf(got), nameOf(c.target)) << "at (" << c.x << ", " << c.y << ") twips";
+    }
+}
+
+TEST_F(Backend, ClickOnTheConfirmLabelNeedsPressAndReleaseOnIt) {
+    QTest::mousePress(form, Qt::LeftButton, {}, rectOf(ElementId::Label3).center());
+    QTest::mouseRelease(form, Qt::LeftButton, {}, at(2000, 3000));
+    EXPECT_TRUE(label(ElementId::Image1)->pixmap().isNull());
+    QTest::mouseClick(form, Qt::RightButton, {}, rectOf(ElementId::Label3).center());
+    EXPECT_TRUE(label(ElementId::Image1)->pixmap().isNull());
+    clickAt(at(0, 1560)); // bottom-left corner of the label
+    EXPECT_FALSE(label(ElementId::Image1)->pixmap().isNull());
+}
+
+// ---- Hover ------------------------------------------------------------------
+
+TEST_F(Backend, HandOverTheConfirmLabelArrowOverThePicturesWhichTheTopBandAlsoClears) {
+    confirm();
+    QLabel* result = label(ElementId::Image1);
+    ASSERT_FALSE(result->pixmap().isNull());
+
+    moveTo(rectOf(ElementId::Label3).center());
+    ASSERT_TRUE(showsHand());
+    EXPECT_EQ(form->cursor().shape(), Qt::BitmapCursor);
+    EXPECT_EQ(form->cursor().hotSpot(), QPoint(12, 1));
+    // The lists keep their own cursors meanwhile.
+    EXPECT_EQ(list(ElementId::Combo1)->cursor().shape(), Qt::ArrowCursor);
+    EXPECT_EQ(list(ElementId::Combo1)->lineEdit()->cursor().shape(), Qt::IBeamCursor);
+
+    moveTo(at(60, 4600)); // the bottom band has no reaction: the hand stays
+    EXPECT_TRUE(showsHand());
+    moveTo(at(2000, 3000)); // down into the result area
+    EXPECT_FALSE(showsHand());
+    EXPECT_FALSE(result->pixmap().isNull());
+
+    moveTo(rectOf(ElementId::Label3).center());
+    EXPECT_TRUE(showsHand());
+    moveTo(at(2000, 1565)); // the overlap strip belongs to the top band
+    EXPECT_FALSE(showsHand());
+    EXPECT_TRUE(result->pixmap().isNull());
+}
+
+// ---- Confirm ----------------------------------------------------------------
+
+TEST_F(Backend, ConfirmShowsTheOutcomesPictureScaledToTheWholeArea) {
+    confirm();
+    QLabel* result = label(ElementId::Image1);
+    EXPECT_EQ(result->pixmap().size(), QSize(160, 120));
+    EXPECT_TRUE(result->hasScaledContents());
+    EXPECT_EQ(result->geometry(), rectOf(ElementId::Image1));
+    EXPECT_EQ(result->accessibleName(), "Femminuccia");
+
+    // The keyboard picks February: 18 and February is a boy.
+    list(ElementId::Combo2)->setFocus();
+    QTest::keyClick(list(ElementId::Combo2), Qt::Key_Down);
+    ASSERT_EQ(list(ElementId::Combo2)->currentText(), "Febbraio");
+    confirm();
+    EXPECT_EQ(result->accessibleName(), "Maschietto");
+}
+
+struct TypedCase {
+    const char* text;
+    int index;
+};
+
+TEST_F(Backend, ATypedTextSelectsTheEntryWithExactlyThatTextOrNone) {
+    const TypedCase cases[] = {
+        {"30", 12}, {"99", -1}, {"3", -1}, {"", -1}, {" 30", -1}, {"18", 0}, {"45", 27},
+    };
+    for (const TypedCase& c : cases) {
+        typeInto(ElementId::Combo1, c.text);
+        EXPECT_EQ(toolkit.listIndex(ElementId::Combo1), c.index) << '"' << c.text << '"';
+        EXPECT_EQ(list(ElementId::Combo1)->currentText(), c.text)
+            << "typing never changes the text";
+    }
+    const TypedCase months[] = {{"Marzo", 2}, {"marzo", -1}, {"Marz", -1}, {"Dicembre", 11}};
+    for (const TypedCase& c : months) {
+        typeInto(ElementId::Combo2, c.text);
+        EXPECT_EQ(toolkit.listIndex(ElementId::Combo2), c.index) << '"' << c.text << '"';
+    }
+}
+
+TEST_F(Backend, TypingAndEnterNeverAddAnEntry) {
+    typeInto(ElementId::Combo1, "99");
+    QTest::keyClick(list(ElementId::Combo1)->lineEdit(), Qt::Key_Return);
+    EXPECT_EQ(list(ElementId::Combo1)->count(), 28);
+    EXPECT_EQ(list(ElementId::Combo1)->findText("99"), -1);
+    EXPECT_EQ(toolkit.listIndex(ElementId::Combo1), -1);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
+TEST_F(Backend, AfterAnEditTheConfirmPredictsOnlyForTheEntryShown) {
+    typeInto(ElementId::Combo2, "Febbraio"); // typed, not picked: still an exact entry
+    confirm();
+    EXPECT_EQ(label(ElementId::Image1)->accessibleName(), "Maschietto");
+    typeInto(ElementId::Combo2, "Febbraio!"); // no entry: a warning, never a prediction
+    const BoxSeen seen = confirmAnsweringWith(Qt::Key_Return);
+    EXPECT_TRUE(seen.opened);
+    EXPECT_EQ(label(ElementId::Image1)->accessibleName(), "Maschietto");
+}
+
+struct WarningCase {
+    const char* name;
+    ElementId typedList;
+    const char* typed;
+    Qt::Key answer;
+    const char* warning;
+};
+
+TEST_F(Backend, AWarningShowsPanelAndBoxThenResetsTheListWhateverTheAnswer) {
+    const WarningCase cases[] = {
+        {"age, Enter", ElementId::Combo1, "99", Qt::Key_Return,
+         "Inserire un Età compresa fra i 18 e i 45 anni!"},
+        {"age, Escape", ElementId::Combo1, "", Qt::Key_Escape,
+         "Inserire un Età compresa fra i 18 e i 45 anni!"},
+        {"month, Enter", ElementId::Combo2, "Marzolino", Qt::Key_Return,
+         "Scegliere un Mese dall'elenco"},
+        {"month, Escape", ElementId::Combo2, "gennaio", Qt::Key_Escape,
+         "Scegliere un Mese dall'elenco"},
+    };
+    for (const WarningCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        list(ElementId::Combo1)->setCurrentIndex(5); // 23 years
+        list(ElementId::Combo2)->setCurrentIndex(3); // April
+        typeInto(c.typedList, QString::fromUtf8(c.typed));
+
+        const BoxSeen seen = confirmAnsweringWith(c.answer);
+        ASSERT_TRUE(seen.opened);
+        EXPECT_EQ(seen.title, "ATTENZIONE");
+        EXPECT_EQ(seen.text, QString::fromUtf8(c.warning));
+        EXPECT_EQ(seen.buttons, QMessageBox::Ok | QMessageBox::Cancel);
+        EXPECT_EQ(seen.defaultButton, QMessageBox::Ok);
+        EXPECT_EQ(seen.icon, QMessageBox::NoIcon);
+        EXPECT_TRUE(seen.panelVisible);
+        EXPECT_EQ(seen.label4, QString::fromUtf8(c.warning));
+
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+        EXPECT_FALSE(widget(ElementId::Frame1)->isVisible());
+        EXPECT_EQ(label(ElementId::Label4)->text(), QString::fromUtf8(c.warning));
+        const bool age = c.typedList == ElementId::Combo1;
+        EXPECT_EQ(list(ElementId::Combo1)->currentText(), age ? "18" : "23");
+        EXPECT_EQ(list(ElementId::Combo2)->currentText(), age ? "Aprile" : "Gennaio");
+        EXPECT_TRUE(label(ElementId::Image1)->pixmap().isNull());
+    }
+}
+
+TEST_F(Backend, AWarningLeavesAShownPictureInPlace) {
+    confirm();
+    typeInto(ElementId::Combo1, "17");
+    const BoxSeen seen = confirmAnsweringWith(Qt::Key_Return);
+    ASSERT_TRUE(seen.opened);
+    EXPECT_FALSE(label(ElementId::Image1)->pixmap().isNull());
+    EXPECT_EQ(label(ElementId::Image1)->accessibleName(), "Femminuccia");
+}
+
+TEST_F(Backend, BothListsTypedGiveTheAgeWarningThenTheMonthWarning) {
+    typeInto(ElementId::Combo1, "x");
+    typeInto(ElementId::Combo2, "y");
+    EXPECT_EQ(confirmAnsweringWith(Qt::Key_Return).text,
+              QString::fromUtf8("Inserire un Età compresa fra i 18 e i 45 anni!"));
+    EXPECT_EQ(list(ElementId::Combo2)->currentText(), "y");
+    EXPECT_EQ(confirmAnsweringWith(Qt::Key_Return).text, "Scegliere un Mese dall'elenco");
+    EXPECT_EQ(list(ElementId::Combo1)->currentText(), "18");
+    EXPECT_EQ(list(ElementId::Combo2)->currentText(), "Gennaio");
+}
+
+// ---- Accessibility ----------------------------------------------------------
+
+QString accessibleName(QWidget* widget) {
+    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(widget);
+    return face ? face->text(QAccessible::Name) : QString();
+}
+
+TEST_F(Backend, ElementsCarryTheirAccessibleNames) {
+    EXPECT_EQ(accessibleName(widget(ElementId::Label3)), "CONFERMA");
+    EXPECT_EQ(accessibleName(list(ElementId::Combo1)->lineEdit()),
+              QString::fromUtf8("Età del Concepimento"));
+    EXPECT_EQ(accessibleName(list(ElementId::Combo2)->lineEdit()), "Mese del Concepimento");
+    // The lists themselves: named after their labels, their text as the value.
+    QAccessibleInterface* ages = QAccessible::queryAccessibleInterface(list(ElementId::Combo1));
+    ASSERT_NE(ages, nullptr);
+    EXPECT_EQ(ages->role(), QAccessible::ComboBox);
+    EXPECT_EQ(ages->text(QAccessible::Name), QString::fromUtf8("Età del Concepimento"));
+    EXPECT_EQ(ages->text(QAccessible::Value), "18");
+    EXPECT_EQ(ages->childCount(), 2);
+    EXPECT_EQ(ages->child(1)->object(), list(ElementId::Combo1)->lineEdit());
+    EXPECT_EQ(accessibleName(list(ElementId::Combo2)), "Mese del Concepimento");
+    EXPECT_EQ(accessibleName(widget(ElementId::Image1)), "");
+    confirm();
+    EXPECT_EQ(accessibleName(widget(ElementId::Image1)), "Femminuccia");
+    moveTo(at(2000, 500));
+    EXPECT_EQ(accessibleName(widget(ElementId::Image1)), "");
+}
+
+// ---- What the window looks like ---------------------------------------------
+
+struct ColourCase {
+    const char* region;
+    int x; // twips
+    int y;
+    QColor expected;
+};
+
+bool near(QColor got, QColor expected, int tolerance) {
+    return std::abs(got.red() - expected.red()) <= tolerance &&
+           std::abs(got.green() - expected.green()) <= tolerance &&
+           std::abs(got.blue() - expected.blue()) <= tolerance;
+}
+
+class Rendering : public Backend {
+protected:
+    QColor pixel(const QImage& image, int xTwips, int yTwips) const {
+        const QPoint point = at(xTwips, yTwips) * image.devicePixelRatio();
+        return image.pixelColor(point);
+    }
+
+    void expectColours(const QImage& image, std::initializer_list<ColourCase> cases) {
+        for (const ColourCase& c : cases) {
+            const QColor got = pixel(image, c.x, c.y);
+            EXPECT_TRUE(near(got, c.expected, 12))
+                << c.region << ": " << got.name().toStdString() << " instead of "
+                << c.expected.name().toStdString();
+        }
+    }
+
+    QImage grab() const { return form->grab().toImage(); }
+};
+
+const QColor kConfirmFace(192, 255, 192);
+const QColor kBottomBand(0, 0, 192);
+const QColor kOrangeBand(255, 189, 131);
+
+TEST_F(Rendering, StartUpShowsTheBandsTheConfirmFaceAndAnEmptyResultArea) {
+    const QImage shot = grab();
+    expectColours(shot, {
+                            {"orange band", 2000, 100, kOrangeBand},
+                            {"orange band right", 3900, 150, kOrangeBand},
+                            {"confirm face", 60, 1400, kConfirmFace},
+                            {"confirm face right", 1380, 1500, kConfirmFace},
+                            {"bottom band", 90, 4700, kBottomBand},
+                            {"bottom band right", 3950, 4800, kBottomBand},
+                        });
+    // The empty result area shows the background picture through it.
+    QImage background;
+    const auto jpeg = brivana::resources::backgroundJpeg();
+    ASSERT_TRUE(background.loadFromData(
+        QByteArrayView(reinterpret_cast<const char*>(jpeg.data()), jpeg.size()), "JPG"));
+    for (const QPoint point : {at(300, 2000), at(2000, 3000), at(3900, 3500)})
+        EXPECT_EQ(shot.pixelColor(point), background.pixelColor(point))
+            << point.x() << "," << point.y();
+}
+
+TEST_F(Rendering, EachOutcomeFillsTheResultAreaWithItsPicture) {
+    confirm(); // 18, January: the girl on a pink ground
+    const QImage girl = grab();
+    list(ElementId::Combo2)->setCurrentIndex(1);
+    confirm(); // 18, February: the boy on a blue ground
+    const QImage boy = grab();
+    for (const QPoint point : {at(60, 1700), at(3950, 4350), at(2000, 3000)}) {
+        const auto g = girl.pixelColor(point);
+        const auto b = boy.pixelColor(point);
+        EXPECT_NE(g, b) << point.x() << "," << point.y();
+    }
+    // The corners of the area are the grounds of the pictures.
+    const QColor girlCorner = girl.pixelColor(at(2000, 1640));
+    const QColor boyCorner = boy.pixelColor(at(2000, 1640));
+    EXPECT_GT(girlCorner.red(), girlCorner.blue()) << girlCorner.name().toStdString();
+    EXPECT_GT(boyCorner.blue(), boyCorner.red()) << boyCorner.name().toStdString();
+    expectColours(
+        boy, {{"confirm face", 60, 1400, kConfirmFace}, {"bottom band", 90, 4700, kBottomBand}});
+}
+
+TEST_F(Rendering, TheWarningPanelLiesAcrossTheMiddleBandWhileTheBoxIsOpen) {
+    typeInto(ElementId::Combo1, "99");
+    const BoxSeen seen = confirmAnsweringWith(Qt::Key_Return);
+    ASSERT_TRUE(seen.opened);
+    const int left = findElement(ElementId::Frame1)->rect.left;
+    const int top = findElement(ElementId::Frame1)->rect.top;
+    expectColours(seen.window, {
+                                   {"blue bar", left + 60, top + 700, QColor(0, 0, 255)},
+                                   {"blue bar right", left + 3780, top + 900, QColor(0, 0, 255)},
+                                   {"panel ground", left + 90, top + 300, QColor(255, 255, 255)},
+                                   {"confirm face", 60, 1400, kConfirmFace},
+                               });
+    // Once the box is answered the panel is gone again.
+    const QImage after = grab();
+    EXPECT_NE(pixel(after, left + 60, top + 700), QColor(0, 0, 255));
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    // The offscreen platform unless a test run asks for another one.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
