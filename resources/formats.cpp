@@ -47,6 +47,10 @@ std::uint32_t rowPixel(std::span<const std::byte> row, int x, int bitCount,
     }
 }
 
+bool maskBitSet(std::span<const std::byte> maskRow, int x) {
+    return (byteAt(maskRow, static_cast<std::size_t>(x / 8)) >> (7 - x % 8) & 1u) != 0;
+}
+
 bool supportedBitCount(int bitCount) {
     return bitCount == 1 || bitCount == 4 || bitCount == 8 || bitCount == 24 || bitCount == 32;
 }
@@ -101,7 +105,7 @@ std::optional<Image> decodeDib(std::span<const std::byte> bytes, bool masked) {
         const auto maskRow = bytes.subspan(maskAt + storedRow * maskStride, maskStride);
         for (int x = 0; x < width; ++x) {
             std::uint32_t pixel = rowPixel(colourRow, x, header->bitCount, palette);
-            if (masked && rowPixel(maskRow, x, 1, {}) != 0xFF000000u) {
+            if (masked && maskBitSet(maskRow, x)) {
                 // A set mask bit. With a black colour the screen shows through;
                 // any other colour would invert the screen, which a picture
                 // with straight alpha cannot say, so it is shown as clear too.
