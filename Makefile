@@ -4,13 +4,15 @@
 #   make run    build and open the program
 #   make test   build and run every test, then again under the sanitizers
 #   make artwork  redraw the pictures into resources/data (then commit them)
+#   make bench  measure start-up, memory, confirm latency and a long session;
+#               writes docs/performance.md
 
 JOBS ?= $(shell nproc)
 RELEASE := build/release
 ASAN := build/asan
 
 .PHONY: all build run test test-release test-asan deps-build deps-run deps-test \
-	artwork deps-artwork
+	artwork deps-artwork bench
 
 all: build
 
@@ -42,6 +44,9 @@ test-asan:
 	@cmake --preset asan >/dev/null
 	@cmake --build --preset asan -j $(JOBS)
 	ctest --preset asan -j $(JOBS)
+
+bench: deps-test build
+	bench/run-bench $(RELEASE)
 
 deps-artwork:
 	@scripts/install-deps artwork
