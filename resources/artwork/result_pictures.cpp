@@ -235,15 +235,12 @@ void drawBoy(QPainter& painter) {
     // Head, back, tummy and seat as one shape.
     QPainterPath body = ellipse({122, 59}, 12.0, 11.5);
     body = body.united(ellipse({110.6, 62.5}, 2.0, 1.8)); // nose
+    // A tuft of hair on top, curling forward.
+    body = body.united(rotatedEllipse({119.2, 47.6}, 1.5, 3.4, -50));
+    body = body.united(rotatedEllipse({121.8, 46.6}, 1.3, 2.8, -20));
     body = body.united(rotatedEllipse({131, 84}, 11.0, 15.0, 12));
     body = body.united(ellipse({137, 99}, 12.5, 8.0));
     boy.part(body);
-    // A curl of hair on top of the head.
-    QPainterPath curl;
-    curl.moveTo(123.5, 47.8);
-    curl.cubicTo(123, 44, 118.5, 43.5, 118, 46);
-    curl.cubicTo(117.8, 47.5, 120, 47.8, 120.4, 46.4);
-    painter.strokePath(curl, QPen(kOutline, 1.0, Qt::SolidLine, Qt::RoundCap));
     // The stretched leg along the floor, toes up.
     boy.part(
         legPath({135, 102}, {117, 105}, {102, 105.5}, rotatedEllipse({98.5, 102}, 3.0, 5.0, 15)));
@@ -298,7 +295,7 @@ QImage drawPicture(bool boy) {
     const QColor starColour = boy ? QColor(70, 130, 235) : QColor(240, 100, 160);
     std::vector<QPointF> stars;
     for (double y : {36.0, 55.0, 74.0, 93.0}) {
-        stars.emplace_back(boy ? 5.0 : kWidth - 5.0, y);
+        stars.emplace_back(boy ? 5.0 : kWidth - 7.5, y);
     }
     for (double x : {8.0, 27.0, 46.0, 65.0}) {
         stars.emplace_back(boy ? x : kWidth - x, kHeight - 5.5);
@@ -315,8 +312,8 @@ QImage drawPicture(bool boy) {
         drawDisc(p, {24, 104}, 58, {44, 78}, QColor(255, 240, 246), QColor(248, 172, 204),
                  QColor(224, 110, 160));
         drawGirl(p);
-        drawBlockStack(p, 126, 31, 4.5);
-        drawRolledCloth(p, QRectF(92, 96, 40, 11), false);
+        drawBlockStack(p, 123, 31, 4.5);
+        drawRolledCloth(p, QRectF(89, 96, 40, 11), false);
     }
 
     // The word at the top, on the side of the blocks' corner.
@@ -324,13 +321,14 @@ QImage drawPicture(bool boy) {
     QPainterPath glyphs;
     glyphs.addText(0, 0, letteringFont(21), word);
     const QRectF box = glyphs.boundingRect();
-    const double maxWidth = kWidth - 10.0;
+    // The window hides about three columns at the picture's right edge.
+    const double maxWidth = kWidth - 13.0;
     if (box.width() > maxWidth) {
         const double shrink = maxWidth / box.width();
         glyphs = QTransform::fromScale(shrink, shrink).map(glyphs);
     }
     const QRectF fitted = glyphs.boundingRect();
-    glyphs.translate(boy ? 5 - fitted.left() : kWidth - 5 - fitted.right(), 5 - fitted.top());
+    glyphs.translate(boy ? 5 - fitted.left() : kWidth - 8 - fitted.right(), 5 - fitted.top());
     const Lettering lettering = boy ? Lettering{word, QColor(190, 226, 255), QColor(96, 170, 246),
                                                 QColor(16, 30, 80), QColor(20, 40, 90, 170)}
                                     : Lettering{word, QColor(255, 206, 226), QColor(244, 112, 168),
