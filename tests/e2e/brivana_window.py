@@ -216,7 +216,7 @@ class BrivanaSession(harness.Session):
 
     def result_accessible_names(self, tree=None):
         tree = tree or self.application_tree()
-        return [node.name for node in tree.walk() if node.role in ("image", "picture") and node.showing]
+        return [node.name for node in tree.walk() if node.showing and node.role != "application"]
 
     # Warnings --------------------------------------------------------------------
 
@@ -250,7 +250,8 @@ class BrivanaSession(harness.Session):
 
     def move_window_aside(self, window):
         """Drags a window to the screen's top-left corner, clear of the program's window."""
-        self.run(["xdotool", "windowmove", "--sync", window, "0", "0"])
+        self.run(["xdotool", "windowmove", window, "0", "0"])
+        wait_until(lambda: self.geometry(window)[0] < 40 and self.geometry(window)[1] < 60, 10, "the box to move")
         self.wait_idle()
 
     # Closing ----------------------------------------------------------------------
@@ -267,5 +268,5 @@ class BrivanaSession(harness.Session):
         right_edge = left + width + extents[1]
         title_middle = top - extents[2] // 2
         # openbox puts the close button last; its buttons are about as wide as the bar is high.
-        self.run(["xdotool", "mousemove", "--sync", str(right_edge - extents[2] // 2 - 2), str(title_middle)])
+        self.move_pointer(right_edge - extents[2] // 2 - 2, title_middle)
         self.run(["xdotool", "click", "1"])

@@ -437,7 +437,8 @@ class Session:
 
     def launch(self, program, title="Brivana", timeout=30):
         """Starts the program and waits for its one visible top-level window."""
-        self.app = self._spawn("program", [program], stdout=open(self.app_log, "ab"), stderr=subprocess.STDOUT)
+        with open(self.app_log, "ab") as log:
+            self.app = self._spawn("program", [program], stdout=log, stderr=subprocess.STDOUT)
 
         def mapped_window():
             if self.app.poll() is not None:
@@ -516,8 +517,20 @@ class Session:
     def move_to(self, x, y):
         """Moves the pointer to a point of the client area."""
         left, top, _, _ = self.geometry()
-        self.run(["xdotool", "mousemove", "--sync", str(left + x), str(top + y)])
+        self.move_pointer(left + x, top + y)
         self.wait_idle(0.1)
+
+    def pointer(self):
+        output = self.run(["xdotool", "getmouselocation", "--shell"])
+        values = dict(line.split("=", 1) for line in output.split() if "=" in line)
+        return int(values["X"]), int(values["Y"])
+
+    def move_pointer(self, x, y):
+        """Moves the pointer to a point of the screen and waits until the server has it there."""
+        # Not `mousemove --sync`: that waits for a movement forever when the
+        # pointer already stands on the point.
+        self.run(["xdotool", "mousemove", str(x), str(y)])
+        wait_until(lambda: self.pointer() == (x, y), 10, f"the pointer to reach {(x, y)}")
 
     def move_along(self, start, end, steps=12):
         """Moves the pointer in small steps, as a hand would, from start to end (client coordinates)."""
@@ -566,11 +579,11 @@ class Session:
         return [AccessibleNode(application) for application in json.loads(completed.stdout)]
 
     def application_tree(self, timeout=20):
-        """The program's own accessibility tree, waited for until it has a showing frame."""
+        """The program's own accessibility tree, waited for until its window is showing."""
 
         def program_with_frame():
             for application in self.accessibility_tree():
-                if application.find_all(role="frame", showing=True):
+                if any(window.showing for window in application.children):
                     return application
             return None
 

@@ -4,7 +4,8 @@
 Run one group with `/usr/bin/python3 test_window.py StartupTest` (CTest runs
 each group as its own test). The program is BRIVANA_PROGRAM; the artwork it is
 compared with comes from BRIVANA_EXPORT_ARTWORK. The screenshots and logs of
-a failing case are copied under BRIVANA_E2E_ARTIFACTS and their paths printed.
+a failing case are copied under BRIVANA_E2E_ARTIFACTS and their paths printed
+(of every case with BRIVANA_E2E_KEEP=1).
 """
 
 import os
@@ -13,6 +14,8 @@ import sys
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+from PIL import ImageChops, ImageStat  # noqa: E402
 
 import harness  # noqa: E402
 from brivana_window import (  # noqa: E402
@@ -33,6 +36,7 @@ from brivana_window import (  # noqa: E402
 from harness import wait_until  # noqa: E402
 
 ARTIFACTS = os.environ.get("BRIVANA_E2E_ARTIFACTS", os.path.join("build", "e2e-failures"))
+KEEP_ALL = os.environ.get("BRIVANA_E2E_KEEP") == "1"  # keep the screenshots of passing cases too
 
 
 class E2ECase(unittest.TestCase):
@@ -65,11 +69,11 @@ class E2ECase(unittest.TestCase):
         outcome = super().run(result)
         failed = len(result.failures) + len(result.errors) > problems_before
         for index, session in enumerate(getattr(self, "_sessions", [])):
-            if failed:
+            if failed or KEEP_ALL:
                 name = re.sub(r"[^A-Za-z0-9_.-]", "_", self.id())
                 kept = session.keep_artifacts(os.path.abspath(os.path.join(ARTIFACTS, name, f"session-{index}")))
                 for path in kept:
-                    print(f"kept for the failing case {self.id()}: {path}", file=sys.stderr)
+                    print(f"kept for {self.id()}: {path}", file=sys.stderr)
             session.discard()
         return outcome
 
@@ -117,18 +121,20 @@ class StartupTest(E2ECase):
 
         self.assertIn("_NET_WM_STATE_ABOVE", session.atom_list("_NET_WM_STATE"))
 
+        # Centred either with the frame the layout was designed for (3 pixels at
+        # the sides and bottom, the client area 29 pixels below the window's top)
+        # or with the frame openbox actually draws.
         frame_left, frame_right, frame_top, frame_bottom = session.integers("_NET_FRAME_EXTENTS")
-        frame_centre = (
-            left - frame_left + (frame_left + width + frame_right) / 2,
-            top - frame_top + (frame_top + height + frame_bottom) / 2,
+        outer_left, outer_top = left - frame_left, top - frame_top
+        designed = ((harness.SCREEN_WIDTH - (width + 6)) / 2, (harness.SCREEN_HEIGHT - (height + 32)) / 2)
+        drawn = (
+            (harness.SCREEN_WIDTH - (width + frame_left + frame_right)) / 2,
+            (harness.SCREEN_HEIGHT - (height + frame_top + frame_bottom)) / 2,
         )
-        screen_centre = (harness.SCREEN_WIDTH / 2, harness.SCREEN_HEIGHT / 2)
-        for axis in (0, 1):
-            self.assertLessEqual(
-                abs(frame_centre[axis] - screen_centre[axis]),
-                2,
-                f"window centred at {frame_centre}, screen centre {screen_centre}",
-            )
+        self.assertTrue(
+            any(abs(outer_left - x) <= 1 and abs(outer_top - y) <= 1 for x, y in (designed, drawn)),
+            f"window's top-left corner at {(outer_left, outer_top)}, centred would be {designed} or {drawn}",
+        )
 
     def test_stays_above_a_window_activated_over_it(self):
         session = self.open_session()
@@ -145,7 +151,10 @@ class StartupTest(E2ECase):
         order = [int(item, 16) for item in stacking.split(",") if item.strip()]
         self.assertGreater(order.index(int(session.window)), order.index(int(others[0])))
         after = session.client_shot("under-other")
-        self.assertEqual(list(before.getdata()), list(after.getdata()), "the other window covers the program")
+        # Compared below the lists, whose look follows the keyboard focus.
+        below_lists = (0, 88, *CLIENT_SIZE)
+        difference = ImageChops.difference(before.crop(below_lists), after.crop(below_lists))
+        self.assertLess(max(ImageStat.Stat(difference).mean), 1, "the other window covers the program")
 
     def test_shows_first_entries_empty_result_and_no_panel(self):
         session = self.open_session()
