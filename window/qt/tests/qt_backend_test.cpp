@@ -79,7 +79,7 @@ struct BoxSeen {
     QImage window;
 };
 
-class Backend : public ::testing::Test {
+class QtWindow : public ::testing::Test {
 protected:
     QtToolkit toolkit;
     MainWindow actions{toolkit};
@@ -158,7 +158,7 @@ protected:
 
 // ---- The window -------------------------------------------------------------
 
-TEST_F(Backend, WindowIsFixedSizeTopmostWithOnlyACloseButton) {
+TEST_F(QtWindow, WindowIsFixedSizeTopmostWithOnlyACloseButton) {
     EXPECT_EQ(form->windowTitle(), "Brivana");
     EXPECT_FALSE(form->windowIcon().isNull());
     const QSize client(brivana::window::twipsToPixels(4020, toolkit.dpi()),
@@ -174,7 +174,7 @@ TEST_F(Backend, WindowIsFixedSizeTopmostWithOnlyACloseButton) {
     EXPECT_FALSE(flags & Qt::WindowMaximizeButtonHint);
 }
 
-TEST_F(Backend, StartsWithFilledListsFocusInTheAgeListAndNothingElseShown) {
+TEST_F(QtWindow, StartsWithFilledListsFocusInTheAgeListAndNothingElseShown) {
     EXPECT_EQ(list(ElementId::Combo1)->count(), 28);
     EXPECT_EQ(list(ElementId::Combo1)->currentText(), "18");
     EXPECT_EQ(list(ElementId::Combo2)->count(), 12);
@@ -185,7 +185,7 @@ TEST_F(Backend, StartsWithFilledListsFocusInTheAgeListAndNothingElseShown) {
     EXPECT_TRUE(label(ElementId::Image1)->pixmap().isNull());
 }
 
-TEST_F(Backend, TabMovesBetweenTheTwoListsOnly) {
+TEST_F(QtWindow, TabMovesBetweenTheTwoListsOnly) {
     const std::vector<ElementId> expected{ElementId::Combo2, ElementId::Combo1, ElementId::Combo2};
     for (ElementId next : expected) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
@@ -195,7 +195,7 @@ TEST_F(Backend, TabMovesBetweenTheTwoListsOnly) {
     }
 }
 
-TEST_F(Backend, EnterInTheWindowDoesNothing) {
+TEST_F(QtWindow, EnterInTheWindowDoesNothing) {
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     QTest::keyClick(form, Qt::Key_Enter);
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
@@ -211,7 +211,7 @@ struct RegionCase {
     std::optional<ElementId> target;
 };
 
-TEST_F(Backend, MouseMovementsGoToTheElementOnTopAtThatPoint) {
+TEST_F(QtWindow, MouseMovementsGoToTheElementOnTopAtThatPoint) {
     const RegionCase cases[] = {
         {30, 30, ElementId::Image2},     {4005, 1545, ElementId::Image2},
         {600, 400, ElementId::Image2}, // over the age label: the picture lies above it
@@ -237,7 +237,7 @@ TEST_F(Backend, MouseMovementsGoToTheElementOnTopAtThatPoint) {
     }
 }
 
-TEST_F(Backend, ClickOnTheConfirmLabelNeedsPressAndReleaseOnIt) {
+TEST_F(QtWindow, ClickOnTheConfirmLabelNeedsPressAndReleaseOnIt) {
     QTest::mousePress(form, Qt::LeftButton, {}, rectOf(ElementId::Label3).center());
     QTest::mouseRelease(form, Qt::LeftButton, {}, at(2000, 3000));
     EXPECT_TRUE(label(ElementId::Image1)->pixmap().isNull());
@@ -249,7 +249,7 @@ TEST_F(Backend, ClickOnTheConfirmLabelNeedsPressAndReleaseOnIt) {
 
 // ---- Hover ------------------------------------------------------------------
 
-TEST_F(Backend, HandOverTheConfirmLabelArrowOverThePicturesWhichTheTopBandAlsoClears) {
+TEST_F(QtWindow, HandOverTheConfirmLabelArrowOverThePicturesWhichTheTopBandAlsoClears) {
     confirm();
     QLabel* result = label(ElementId::Image1);
     ASSERT_FALSE(result->pixmap().isNull());
@@ -277,7 +277,7 @@ TEST_F(Backend, HandOverTheConfirmLabelArrowOverThePicturesWhichTheTopBandAlsoCl
 
 // ---- Confirm ----------------------------------------------------------------
 
-TEST_F(Backend, ConfirmShowsTheOutcomesPictureScaledToTheWholeArea) {
+TEST_F(QtWindow, ConfirmShowsTheOutcomesPictureScaledToTheWholeArea) {
     confirm();
     QLabel* result = label(ElementId::Image1);
     EXPECT_EQ(result->pixmap().size(), QSize(160, 120));
@@ -298,7 +298,7 @@ struct TypedCase {
     int index;
 };
 
-TEST_F(Backend, ATypedTextSelectsTheEntryWithExactlyThatTextOrNone) {
+TEST_F(QtWindow, ATypedTextSelectsTheEntryWithExactlyThatTextOrNone) {
     const TypedCase cases[] = {
         {"30", 12}, {"99", -1}, {"3", -1}, {"", -1}, {" 30", -1}, {"18", 0}, {"45", 27},
     };
@@ -315,7 +315,7 @@ TEST_F(Backend, ATypedTextSelectsTheEntryWithExactlyThatTextOrNone) {
     }
 }
 
-TEST_F(Backend, TypingAndEnterNeverAddAnEntry) {
+TEST_F(QtWindow, TypingAndEnterNeverAddAnEntry) {
     typeInto(ElementId::Combo1, "99");
     QTest::keyClick(list(ElementId::Combo1)->lineEdit(), Qt::Key_Return);
     EXPECT_EQ(list(ElementId::Combo1)->count(), 28);
@@ -324,7 +324,7 @@ TEST_F(Backend, TypingAndEnterNeverAddAnEntry) {
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
 
-TEST_F(Backend, AfterAnEditTheConfirmPredictsOnlyForTheEntryShown) {
+TEST_F(QtWindow, AfterAnEditTheConfirmPredictsOnlyForTheEntryShown) {
     typeInto(ElementId::Combo2, "Febbraio"); // typed, not picked: still an exact entry
     confirm();
     EXPECT_EQ(label(ElementId::Image1)->accessibleName(), "Maschietto");
@@ -342,7 +342,7 @@ struct WarningCase {
     const char* warning;
 };
 
-TEST_F(Backend, AWarningShowsPanelAndBoxThenResetsTheListWhateverTheAnswer) {
+TEST_F(QtWindow, AWarningShowsPanelAndBoxThenResetsTheListWhateverTheAnswer) {
     const WarningCase cases[] = {
         {"age, Enter", ElementId::Combo1, "99", Qt::Key_Return,
          "Inserire un Età compresa fra i 18 e i 45 anni!"},
@@ -379,7 +379,7 @@ TEST_F(Backend, AWarningShowsPanelAndBoxThenResetsTheListWhateverTheAnswer) {
     }
 }
 
-TEST_F(Backend, AWarningLeavesAShownPictureInPlace) {
+TEST_F(QtWindow, AWarningLeavesAShownPictureInPlace) {
     confirm();
     typeInto(ElementId::Combo1, "17");
     const BoxSeen seen = confirmAnsweringWith(Qt::Key_Return);
@@ -388,7 +388,7 @@ TEST_F(Backend, AWarningLeavesAShownPictureInPlace) {
     EXPECT_EQ(label(ElementId::Image1)->accessibleName(), "Femminuccia");
 }
 
-TEST_F(Backend, BothListsTypedGiveTheAgeWarningThenTheMonthWarning) {
+TEST_F(QtWindow, BothListsTypedGiveTheAgeWarningThenTheMonthWarning) {
     typeInto(ElementId::Combo1, "x");
     typeInto(ElementId::Combo2, "y");
     EXPECT_EQ(confirmAnsweringWith(Qt::Key_Return).text,
@@ -406,7 +406,7 @@ QString accessibleName(QWidget* widget) {
     return face ? face->text(QAccessible::Name) : QString();
 }
 
-TEST_F(Backend, ElementsCarryTheirAccessibleNames) {
+TEST_F(QtWindow, ElementsCarryTheirAccessibleNames) {
     EXPECT_EQ(accessibleName(widget(ElementId::Label3)), "CONFERMA");
     EXPECT_EQ(accessibleName(list(ElementId::Combo1)->lineEdit()),
               QString::fromUtf8("Età del Concepimento"));
@@ -442,7 +442,7 @@ bool near(QColor got, QColor expected, int tolerance) {
            std::abs(got.blue() - expected.blue()) <= tolerance;
 }
 
-class Rendering : public Backend {
+class QtWindowRendering : public QtWindow {
 protected:
     QColor pixel(const QImage& image, int xTwips, int yTwips) const {
         const QPoint point = at(xTwips, yTwips) * image.devicePixelRatio();
@@ -465,7 +465,7 @@ const QColor kConfirmFace(192, 255, 192);
 const QColor kBottomBand(0, 0, 192);
 const QColor kOrangeBand(255, 189, 131);
 
-TEST_F(Rendering, StartUpShowsTheBandsTheConfirmFaceAndAnEmptyResultArea) {
+TEST_F(QtWindowRendering, StartUpShowsTheBandsTheConfirmFaceAndAnEmptyResultArea) {
     const QImage shot = grab();
     expectColours(shot, {
                             {"orange band", 2000, 100, kOrangeBand},
@@ -485,7 +485,7 @@ TEST_F(Rendering, StartUpShowsTheBandsTheConfirmFaceAndAnEmptyResultArea) {
             << point.x() << "," << point.y();
 }
 
-TEST_F(Rendering, EachOutcomeFillsTheResultAreaWithItsPicture) {
+TEST_F(QtWindowRendering, EachOutcomeFillsTheResultAreaWithItsPicture) {
     confirm(); // 18, January: the girl on a pink ground
     const QImage girl = grab();
     list(ElementId::Combo2)->setCurrentIndex(1);
@@ -505,7 +505,7 @@ TEST_F(Rendering, EachOutcomeFillsTheResultAreaWithItsPicture) {
         boy, {{"confirm face", 60, 1400, kConfirmFace}, {"bottom band", 90, 4700, kBottomBand}});
 }
 
-TEST_F(Rendering, TheWarningPanelLiesAcrossTheMiddleBandWhileTheBoxIsOpen) {
+TEST_F(QtWindowRendering, TheWarningPanelLiesAcrossTheMiddleBandWhileTheBoxIsOpen) {
     typeInto(ElementId::Combo1, "99");
     const BoxSeen seen = confirmAnsweringWith(Qt::Key_Return);
     ASSERT_TRUE(seen.opened);
