@@ -6,13 +6,14 @@
 #   make artwork  redraw the pictures into resources/data (then commit them)
 #   make bench  measure start-up, memory, confirm latency and a long session;
 #               writes docs/performance.md
+#   make package  build the Debian package build/release/brivana_<version>_<arch>.deb
 
 JOBS ?= $(shell nproc)
 RELEASE := build/release
 ASAN := build/asan
 
 .PHONY: all build run test test-release test-asan deps-build deps-run deps-test \
-	artwork deps-artwork bench
+	artwork deps-artwork bench package
 
 all: build
 
@@ -44,6 +45,9 @@ test-asan:
 	@cmake --preset asan >/dev/null
 	@cmake --build --preset asan -j $(JOBS)
 	ctest --preset asan -j $(JOBS)
+
+package: build
+	@cd $(RELEASE) && cpack -G DEB
 
 bench: deps-test build
 	bench/run-bench $(RELEASE)

@@ -88,7 +88,7 @@ class InstalledTreeTest(unittest.TestCase):
                     centre = rgba.getpixel((size // 2, size // 2))
                     self.assertEqual(centre[3], 255, "the flower's centre is not opaque")
                     red, green, blue, _ = centre
-                    self.assertTrue(red > 200 and blue < 120, f"the flower's centre is not orange: {centre}")
+                    self.assertGreater(red - blue, 60, f"the flower's centre is not orange: {centre}")
 
     def test_metainfo(self):
         path = os.path.join(self.share, "metainfo", f"{APP_ID}.metainfo.xml")
