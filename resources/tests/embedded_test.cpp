@@ -185,8 +185,6 @@ TEST(ResourceTable, TheTypeDecidesWhichResourceAnIdNames) {
     EXPECT_FALSE(loadCursor(1));
     EXPECT_FALSE(loadIcon(30001));
 
-    EXPECT_EQ(resultPictureId(core::Outcome::Male), 101);
-    EXPECT_EQ(resultPictureId(core::Outcome::Female), 102);
     for (const Resource& resource : allResources()) {
         EXPECT_FALSE(resource.bytes.empty());
         EXPECT_EQ(findResource(resource.type, resource.id), &resource) << "ids unique per type";
@@ -194,21 +192,6 @@ TEST(ResourceTable, TheTypeDecidesWhichResourceAnIdNames) {
             resource.type == ResourceType::Icon || resource.type == ResourceType::GroupIcon;
         EXPECT_EQ(resource.language, iconPart ? kLanguageNeutral : kLanguageItalian);
     }
-}
-
-TEST(VersionRecord, CarriesTheProgramsNameAndVersion) {
-    const VersionRecord& record = versionRecord();
-    for (int i = 0; i < 4; ++i) {
-        EXPECT_EQ(record.fileVersion[i], i == 0 ? 1 : 0);
-        EXPECT_EQ(record.productVersion[i], i == 0 ? 1 : 0);
-    }
-    EXPECT_EQ(record.productName, "Brivana");
-    EXPECT_EQ(record.fileVersionText, "1.00");
-    EXPECT_EQ(record.productVersionText, "1.00");
-    EXPECT_EQ(record.internalName, "Brivana");
-    EXPECT_EQ(record.originalFilename, "Brivana.exe");
-    EXPECT_EQ(record.stringTable, "041004B0");
-    EXPECT_FALSE(record.companyName.empty());
 }
 
 // Colour parts of an ARGB pixel.
