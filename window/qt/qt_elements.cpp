@@ -245,6 +245,11 @@ void FormSurface::mousePressEvent(QMouseEvent* event) {
         pressedOn_ = targetAt(event->position().toPoint());
 }
 
+// The second press of a double click makes no second click.
+void FormSurface::mouseDoubleClickEvent(QMouseEvent*) {
+    pressedOn_.reset();
+}
+
 // A click is a left press and release over the same element.
 void FormSurface::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton)

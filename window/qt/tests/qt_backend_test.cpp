@@ -245,6 +245,25 @@ TEST_F(QtWindow, ClickOnTheConfirmLabelNeedsPressAndReleaseOnIt) {
     EXPECT_TRUE(label(ElementId::Image1)->pixmap().isNull());
     clickAt(at(0, 1560)); // bottom-left corner of the label
     EXPECT_FALSE(label(ElementId::Image1)->pixmap().isNull());
+    EXPECT_EQ(events.clicks, std::vector{ElementId::Label3});
+}
+
+TEST_F(QtWindow, ADoubleClickConfirmsOnce) {
+    // What a widget receives for a double click: press, release, then the
+    // second press as a double-click event, and its release.
+    const QPointF point = rectOf(ElementId::Label3).center();
+    const QPointF global = form->mapToGlobal(point);
+    const std::pair<QEvent::Type, Qt::MouseButtons> sequence[] = {
+        {QEvent::MouseButtonPress, Qt::LeftButton},
+        {QEvent::MouseButtonRelease, Qt::NoButton},
+        {QEvent::MouseButtonDblClick, Qt::LeftButton},
+        {QEvent::MouseButtonRelease, Qt::NoButton},
+    };
+    for (const auto& [type, buttons] : sequence) {
+        QMouseEvent event(type, point, global, Qt::LeftButton, buttons, Qt::NoModifier);
+        QApplication::sendEvent(form, &event);
+    }
+    EXPECT_EQ(events.clicks, std::vector{ElementId::Label3});
 }
 
 // ---- Hover ------------------------------------------------------------------
