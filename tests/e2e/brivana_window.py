@@ -106,7 +106,7 @@ def classify_result_area(client_picture):
     distances = {name: _difference(ours, expected) for name, expected in _expected_result_areas().items()}
     best = min(distances, key=distances.get)
     runner_up = min(value for name, value in distances.items() if name != best)
-    if distances[best] > 25 or runner_up - distances[best] < 10:
+    if distances[best] > 10 or runner_up - distances[best] < 10:
         return None, distances
     return best, distances
 

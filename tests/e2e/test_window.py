@@ -80,10 +80,13 @@ class E2ECase(unittest.TestCase):
     # Checks shared by the groups -------------------------------------------------
 
     def assertResult(self, session, expected):
+        problem = None
         try:
             session.wait_for_result(expected)
         except harness.HarnessError as error:
-            self.fail(str(error))
+            problem = str(error)
+        if problem:
+            self.fail(problem)
 
     def assertPanelShown(self, session, shown, label):
         share = blue_bar_share(session.client_shot(label))
