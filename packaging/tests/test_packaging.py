@@ -25,6 +25,7 @@ BUILD_DIR = os.environ.get("BRIVANA_BUILD_DIR", "build/release")
 APP_ID = "org.brivana.Brivana"
 ICON_SIZES = [16, 22, 24, 32, 48, 64, 128, 256]
 XML_LANG = "{http://www.w3.org/XML/1998/namespace}lang"
+APT_GET = ["apt-get", "-o", "DPkg::Lock::Timeout=300"]  # waits while another install holds the lock
 
 
 def run(argv, **options):
@@ -131,7 +132,8 @@ def package_relations(field):
 
 def installed_dependency_closure(roots):
     """Every installed package the given package names lead to through Depends and Pre-Depends."""
-    listing = run(["dpkg-query", "-W", "-f", "${Package}\t${db:Status-Status}\t${Provides}\t${Depends}, ${Pre-Depends}\n"])
+    fields = "${Package}\t${db:Status-Status}\t${Provides}\t${Depends}, ${Pre-Depends}\n"
+    listing = run(["dpkg-query", "-W", "-f", fields])
     depends, provided_by = {}, {}
     for line in listing.stdout.splitlines():
         name, status, provides, relations = line.split("\t")
@@ -238,7 +240,7 @@ class DebianPackageTest(unittest.TestCase):
         before = self.installed_packages()
         environment = {**os.environ, "DEBIAN_FRONTEND": "noninteractive"}
         self.addCleanup(self.restore, before, environment)
-        completed = run(["apt-get", "install", "-y", "-qq", "--no-install-recommends", self.deb], env=environment)
+        completed = run([*APT_GET, "install", "-y", "-qq", "--no-install-recommends", self.deb], env=environment)
         self.assertEqual(completed.returncode, 0, completed.stdout + completed.stderr)
         self.assertEqual(run(["dpkg-query", "-W", "-f", "${db:Status-Status}", "brivana"]).stdout, "installed")
         return "/usr/bin/brivana"
@@ -252,7 +254,7 @@ class DebianPackageTest(unittest.TestCase):
         """Purges the package and whatever its installation brought in."""
         added = sorted(self.installed_packages() - before)
         if added:
-            completed = run(["apt-get", "purge", "-y", "-qq", *added], env=environment)
+            completed = run([*APT_GET, "purge", "-y", "-qq", *added], env=environment)
             self.assertEqual(completed.returncode, 0, completed.stdout + completed.stderr)
         self.assertEqual(self.installed_packages(), before, "the machine's packages were not restored")
         self.assertFalse(os.path.exists("/usr/bin/brivana"))

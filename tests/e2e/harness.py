@@ -8,7 +8,9 @@ window properties (xprop, xwininfo), the pointer's cursor image (XFixes) and
 the accessibility tree over AT-SPI.
 
 Every process a session starts runs in its own process group and is ended by
-`close()`; every wait has a deadline. Timeouts are multiplied by the
+`close()` (also when the test process is stopped by SIGTERM, SIGHUP or
+SIGINT: importing this module installs handlers that end every live session
+first); every wait has a deadline. Timeouts are multiplied by the
 environment variable BRIVANA_E2E_TIMEOUT_SCALE (default 1), so that slow
 builds (sanitizers) can be given more time without touching the tests.
 """
@@ -207,11 +209,24 @@ class AccessibleNode:
 # --- The session ---------------------------------------------------------------
 
 
+_live_sessions = set()
+
+
+def _end_live_sessions(signum, _frame):
+    """Ends every session's processes when the test runner itself is stopped."""
+    for session in list(_live_sessions):
+        session.close()
+    os._exit(128 + signum)
+
+
+for _signal in (signal.SIGTERM, signal.SIGHUP, signal.SIGINT):
+    signal.signal(_signal, _end_live_sessions)
+
+
 class Session:
     """One private X display with a window manager, an accessibility bus and the program."""
 
-    def __init__(self, artifacts_name="session"):
-        self.artifacts_name = artifacts_name
+    def __init__(self):
         self.workdir = tempfile.mkdtemp(prefix="brivana-e2e-")
         self.processes = []  # (name, Popen), in start order
         self.screenshots = []  # paths inside workdir, in the order taken
@@ -224,6 +239,7 @@ class Session:
     # Starting and ending ---------------------------------------------------
 
     def start(self):
+        _live_sessions.add(self)
         try:
             self._start_xvfb()
             self._start_dbus()
@@ -251,8 +267,14 @@ class Session:
         return process
 
     def _base_environment(self):
-        keep = ("PATH", "HOME", "USER", "LOGNAME", "ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS")
-        env = {key: os.environ[key] for key in keep if key in os.environ}
+        # The program gets a clean environment: no desktop's variables leak in,
+        # only the sanitizers' settings of a sanitizer build.
+        keep = ("PATH", "HOME", "USER", "LOGNAME")
+        env = {
+            key: value
+            for key, value in os.environ.items()
+            if key in keep or key.startswith(("ASAN_", "UBSAN_", "LSAN_"))
+        }
         runtime = os.path.join(self.workdir, "runtime")
         config = os.path.join(self.workdir, "config")
         os.makedirs(runtime, mode=0o700)
@@ -378,6 +400,7 @@ class Session:
         for name, process in reversed(self.processes):
             self._end(process)
         self.processes = []
+        _live_sessions.discard(self)
 
     @staticmethod
     def _end(process):
