@@ -34,6 +34,7 @@ WARNING_TITLE = "ATTENZIONE"
 # Places in the client area, in pixels (15 twips each).
 CONFIRM_LABEL = (0, 88, 97, 17)  # "CONFERMA"
 CONFIRM_POINT = (48, 96)
+AGE_LIST_POINT = (190, 26)  # in the age list's text field
 RESULT_AREA = (0, 104, 273, 193)  # the result pictures are scaled to this rectangle
 RESULT_POINT = (134, 200)
 TOP_BAND_POINTS = [(130, 45), (250, 95), (8, 8)]  # the top band away from the lists and "CONFERMA"

@@ -19,6 +19,7 @@ from PIL import ImageChops, ImageStat  # noqa: E402
 
 import harness  # noqa: E402
 from brivana_window import (  # noqa: E402
+    AGE_LIST_POINT,
     AGE_WARNING,
     AGES,
     BOTTOM_BAND_POINT,
@@ -336,6 +337,13 @@ class HoverTest(E2ECase):
         self.assertHand(session, "over CONFERMA")
         session.move_along(CONFIRM_POINT, RESULT_POINT)
         self.assertArrow(session, arrow, "over the result area")
+
+        # The lists keep their own cursor, even while the window's is the hand.
+        session.move_along(RESULT_POINT, CONFIRM_POINT)
+        session.move_to(*AGE_LIST_POINT)
+        self.assertIsNone(self.hand_difference(session), "the hand shows over the age list")
+        session.move_to(*CONFIRM_POINT)
+        self.assertHand(session, "back over CONFERMA")
 
     def test_result_survives_the_result_area_and_clears_in_the_top_band(self):
         for point in TOP_BAND_POINTS:
