@@ -22,6 +22,9 @@ QString toQString(std::string_view text) {
 }
 
 QImage toQImage(const resources::Image& image) {
+    if (image.width <= 0 || image.height <= 0 ||
+        image.argb.size() < static_cast<std::size_t>(image.width) * image.height)
+        return {};
     QImage converted(image.width, image.height, QImage::Format_ARGB32);
     for (int y = 0; y < image.height; ++y) {
         const auto* row = image.argb.data() + static_cast<std::size_t>(y) * image.width;
