@@ -92,6 +92,9 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowExposed(form));
         form->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(form));
+        // Qt drops a move to where the pointer already is, and every test's
+        // window opens at the same place: start each test off the window.
+        moveTo(QPoint(-20, -20));
     }
 
     void TearDown() override {
@@ -478,6 +481,17 @@ protected:
     }
 
     QImage grab() const { return form->grab().toImage(); }
+
+    // An empty result area shows the background picture through it.
+    void expectEmptyResultArea(const QImage& shot) const {
+        QImage background;
+        const auto jpeg = brivana::resources::backgroundJpeg();
+        ASSERT_TRUE(background.loadFromData(
+            QByteArrayView(reinterpret_cast<const char*>(jpeg.data()), jpeg.size()), "JPG"));
+        for (const QPoint point : {at(300, 2000), at(2000, 3000), at(3900, 3500)})
+            EXPECT_EQ(shot.pixelColor(point), background.pixelColor(point))
+                << point.x() << "," << point.y();
+    }
 };
 
 const QColor kConfirmFace(192, 255, 192);
@@ -494,14 +508,13 @@ TEST_F(QtWindowRendering, StartUpShowsTheBandsTheConfirmFaceAndAnEmptyResultArea
                             {"bottom band", 90, 4700, kBottomBand},
                             {"bottom band right", 3950, 4800, kBottomBand},
                         });
-    // The empty result area shows the background picture through it.
-    QImage background;
-    const auto jpeg = brivana::resources::backgroundJpeg();
-    ASSERT_TRUE(background.loadFromData(
-        QByteArrayView(reinterpret_cast<const char*>(jpeg.data()), jpeg.size()), "JPG"));
-    for (const QPoint point : {at(300, 2000), at(2000, 3000), at(3900, 3500)})
-        EXPECT_EQ(shot.pixelColor(point), background.pixelColor(point))
-            << point.x() << "," << point.y();
+    expectEmptyResultArea(shot);
+}
+
+TEST_F(QtWindowRendering, AClearedResultShowsTheBackgroundAgain) {
+    confirm();
+    moveTo(at(2000, 500));
+    expectEmptyResultArea(grab());
 }
 
 TEST_F(QtWindowRendering, EachOutcomeFillsTheResultAreaWithItsPicture) {
