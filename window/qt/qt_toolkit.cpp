@@ -9,6 +9,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QStyle>
 
 #include <algorithm>
 #include <vector>
@@ -81,6 +82,9 @@ QtToolkit::QtToolkit()
     form_->setFixedSize(twipsToPixels(kForm.clientWidth, dpi_),
                         twipsToPixels(kForm.clientHeight, dpi_));
     form_->setFont(windowFont(kForm.font));
+    // The window draws its own light picture behind every text: a dark
+    // desktop colour scheme would leave the labels unreadable on it.
+    form_->setPalette(form_->style()->standardPalette());
 
     // Qt stacks later children above earlier ones: drawing-only elements
     // first, then the elements that are windows, which lie above them all.

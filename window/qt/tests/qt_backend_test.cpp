@@ -206,6 +206,21 @@ TEST_F(QtWindow, EnterInTheWindowDoesNothing) {
     EXPECT_TRUE(events.clicks.empty());
 }
 
+TEST(QtWindowColours, TextsStayDarkOnTheLightPictureUnderADarkDesktopScheme) {
+    const QPalette desktop = QApplication::palette();
+    QPalette dark = desktop;
+    dark.setColor(QPalette::WindowText, Qt::white);
+    dark.setColor(QPalette::Window, QColor(30, 30, 30));
+    QApplication::setPalette(dark);
+    {
+        QtToolkit toolkit;
+        for (ElementId id : {ElementId::Label1, ElementId::Label2, ElementId::Label3})
+            EXPECT_LT(toolkit.widget(id)->palette().color(QPalette::WindowText).lightness(), 64)
+                << nameOf(id);
+    }
+    QApplication::setPalette(desktop);
+}
+
 // ---- Mouse regions ----------------------------------------------------------
 
 struct RegionCase {
