@@ -89,12 +89,35 @@ class E2ECase(unittest.TestCase):
         if problem:
             self.fail(problem)
 
-    def assertPanelShown(self, session, shown, label):
-        share = blue_bar_share(session.client_shot(label))
-        if shown:
-            self.assertGreater(share, 0.6, "the warning panel's blue bar is not on screen")
+    def assertEventually(self, probe, message, timeout=5):
+        """Polls probe() -> (ok, detail) until ok; fails with the last detail after timeout seconds.
+
+        The program takes its events in its own time: a check made right after
+        an input waits for the state it expects, within a bound.
+        """
+        last = []
+
+        def holds():
+            ok, detail = probe()
+            last[:] = [detail]
+            return ok
+
+        try:
+            wait_until(holds, timeout, message, interval=0.1)
+        except harness.HarnessError:
+            last_detail = last[0] if last else None
         else:
-            self.assertLess(share, 0.05, "the warning panel is still on screen")
+            return
+        self.fail(f"{message} ({last_detail})")
+
+    def assertPanelShown(self, session, shown, label):
+        def probe():
+            share = blue_bar_share(session.client_shot(label))
+            return (share > 0.6 if shown else share < 0.05), f"blue share {share:.2f}"
+
+        self.assertEventually(
+            probe, "the warning panel's blue bar is not on screen" if shown else "the warning panel is still on screen"
+        )
 
 
 class StartupTest(E2ECase):
@@ -319,19 +342,29 @@ class HoverTest(E2ECase):
         return session.cursor().difference(art["hand"], art["hand_hotspot"])
 
     def assertHand(self, session, where):
-        difference = self.hand_difference(session)
-        self.assertIsNotNone(difference, f"{where}: the cursor is {session.cursor()}, not the hand")
-        self.assertLess(difference, 8, f"{where}: the cursor does not look like the hand")
+        def probe():
+            difference = self.hand_difference(session)
+            return difference is not None and difference < 8, f"{session.cursor()}, difference {difference}"
+
+        self.assertEventually(probe, f"{where}: the cursor is not the hand")
+
+    def assertNotHand(self, session, where):
+        self.assertEventually(
+            lambda: (self.hand_difference(session) is None, session.cursor()), f"{where}: the cursor is the hand"
+        )
 
     def assertArrow(self, session, arrow, where):
-        cursor = session.cursor()
-        self.assertTrue(cursor.same_as(arrow), f"{where}: the cursor is {cursor}, not the arrow {arrow}")
+        def probe():
+            cursor = session.cursor()
+            return cursor.same_as(arrow), f"{cursor}, the arrow is {arrow}"
+
+        self.assertEventually(probe, f"{where}: the cursor is not the arrow")
 
     def test_hand_over_confirm_and_arrow_over_the_result_area(self):
         session = self.open_session()
         session.move_to(*RESULT_POINT)
         arrow = session.cursor()
-        self.assertIsNone(self.hand_difference(session), "the hand shows before the pointer met CONFERMA")
+        self.assertNotHand(session, "before the pointer met CONFERMA")
 
         session.move_along(RESULT_POINT, CONFIRM_POINT)
         self.assertHand(session, "over CONFERMA")
@@ -341,7 +374,7 @@ class HoverTest(E2ECase):
         # The lists keep their own cursor, even while the window's is the hand.
         session.move_along(RESULT_POINT, CONFIRM_POINT)
         session.move_to(*AGE_LIST_POINT)
-        self.assertIsNone(self.hand_difference(session), "the hand shows over the age list")
+        self.assertNotHand(session, "over the age list")
         session.move_to(*CONFIRM_POINT)
         self.assertHand(session, "back over CONFERMA")
 
