@@ -15,8 +15,8 @@ rounds:
   no entry, otherwise the month warning when the month list shows none,
   otherwise the picture the chart gives for the two entries shown.
 
-At the end the program must still run, have no message box open and answer
-one more checked confirmation. The seed is printed first; set
+At the end the program must still run, have no message box open, answer one
+more checked confirmation, and end with status 0 when its window is closed. The seed is printed first; set
 BRIVANA_RANDOM_SEED to replay a run, BRIVANA_RANDOM_SECONDS to change the
 budget (90 s).
 """
@@ -265,6 +265,10 @@ class RandomInputTest(unittest.TestCase):
         self.checked_confirm("age", self.random.choice(AGES))
         self.assertIsNone(self.session.app.poll(), "the program ended")
         self.assertEqual(self.session.message_boxes(), [])
+        # And it ends cleanly when closed (under the sanitizers: no error, no leak).
+        self.session.close_window_with_keys()
+        status = self.session.wait_for_exit(timeout=60)
+        self.assertEqual(status, 0, f"the program ended with status {status}:\n{self.session.program_output()[-4000:]}")
         print(
             f"random-input run: seed {SEED}, {self.bursts} bursts of {BURST_ACTIONS} random actions "
             f"({self.burst_actions} in all), {self.checks} checked confirmations",
