@@ -258,6 +258,8 @@ class BrivanaSession(harness.Session):
     # Closing ----------------------------------------------------------------------
 
     def close_window_with_keys(self):
+        """Alt+F4, which the window manager turns into a close request to the focused window."""
+        wait_until(self._program_has_focus, 10, "the window to have the keyboard focus before Alt+F4")
         self.key("alt+F4")
 
     def close_window_with_button(self):

@@ -481,7 +481,12 @@ class Session:
         try:
             return self.app.wait(timeout=scaled(timeout))
         except subprocess.TimeoutExpired:
-            raise HarnessError(f"the program still runs {scaled(timeout):.0f} s after it was asked to close")
+            active = self.run(["xdotool", "getactivewindow"], check=False).strip() or "none"
+            mapped = "still" if self.window in self.visible_windows(".*") else "not"
+            raise HarnessError(
+                f"the program still runs {scaled(timeout):.0f} s after it was asked to close "
+                f"(its window {self.window} is {mapped} mapped, the active window is {active})"
+            ) from None
 
     def program_output(self):
         with open(self.app_log, "rb") as log:
