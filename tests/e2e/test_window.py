@@ -10,6 +10,7 @@ a failing case are copied under BRIVANA_E2E_ARTIFACTS and their paths printed
 
 import os
 import re
+import shutil
 import sys
 import unittest
 
@@ -69,10 +70,12 @@ class E2ECase(unittest.TestCase):
         problems_before = len(result.failures) + len(result.errors)
         outcome = super().run(result)
         failed = len(result.failures) + len(result.errors) > problems_before
+        case_folder = os.path.abspath(os.path.join(ARTIFACTS, re.sub(r"[^A-Za-z0-9_.-]", "_", self.id())))
+        if failed or KEEP_ALL:
+            shutil.rmtree(case_folder, ignore_errors=True)  # nothing left from an earlier run
         for index, session in enumerate(getattr(self, "_sessions", [])):
             if failed or KEEP_ALL:
-                name = re.sub(r"[^A-Za-z0-9_.-]", "_", self.id())
-                kept = session.keep_artifacts(os.path.abspath(os.path.join(ARTIFACTS, name, f"session-{index}")))
+                kept = session.keep_artifacts(os.path.join(case_folder, f"session-{index}"))
                 for path in kept:
                     print(f"kept for {self.id()}: {path}", file=sys.stderr)
             session.discard()
