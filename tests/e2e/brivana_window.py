@@ -8,8 +8,10 @@ say over AT-SPI, and the few gestures a user makes: keys in the lists, a
 click on "CONFERMA", pointer moves, Enter, closing the window.
 """
 
+import atexit
 import functools
 import os
+import shutil
 import subprocess
 import tempfile
 
@@ -52,6 +54,7 @@ def reference_artwork():
     if not EXPORT_ARTWORK:
         raise HarnessError("BRIVANA_EXPORT_ARTWORK does not name the artwork export tool")
     directory = tempfile.mkdtemp(prefix="brivana-e2e-art-")
+    atexit.register(shutil.rmtree, directory, True)
     subprocess.run(
         [EXPORT_ARTWORK, "references", directory],
         check=True,
@@ -142,7 +145,7 @@ class BrivanaSession(harness.Session):
     # The lists -----------------------------------------------------------------
 
     def combo_boxes(self, tree=None):
-        """The age list and the month list, left to right... by their place: age above month."""
+        """The age list and the month list, in that order (the age list lies above)."""
         tree = tree or self.application_tree()
         combos = [node for node in tree.walk() if _is_combo(node) and node.showing]
         if len(combos) != 2:
