@@ -210,6 +210,7 @@ class DebianPackageTest(unittest.TestCase):
         already = run(["dpkg-query", "-W", "-f", "${db:Status-Status}", "brivana"]).stdout.strip()
         if os.geteuid() == 0 and already != "installed":
             program = self.install_with_apt()
+            root = "/"
         else:
             # Not root, or the user's own copy is installed: unpack instead of touching the system.
             print("unpacking the package instead of installing it (not root, or brivana already installed)")
@@ -217,6 +218,7 @@ class DebianPackageTest(unittest.TestCase):
             completed = run(["dpkg-deb", "-x", self.deb, unpacked])
             self.assertEqual(completed.returncode, 0, completed.stderr)
             program = os.path.join(unpacked, "usr", "bin", "brivana")
+            root = unpacked
 
         closure = installed_dependency_closure(package_relations(self.field("Depends")))
         session = BrivanaSession()
@@ -230,6 +232,11 @@ class DebianPackageTest(unittest.TestCase):
                 if owner not in closure:
                     missing[library] = owner
             self.assertEqual(missing, {}, "libraries the program loads whose packages the .deb does not depend on")
+
+            # A desktop matches the running window to its entry by the window's class.
+            entry = read_desktop_entry(os.path.join(root, "usr", "share", "applications", f"{APP_ID}.desktop"))
+            window_class = session.property("WM_CLASS").split(",")[-1].strip().strip('"')
+            self.assertEqual(entry["StartupWMClass"], window_class)
             session.close_window_with_keys()
             self.assertEqual(session.wait_for_exit(), 0, session.program_output())
         finally:

@@ -150,6 +150,7 @@ class StartupTest(E2ECase):
                 self.assertFalse(offered, f"_MOTIF_WM_HINTS offers {bit} ({flags}, {functions}, {decorations})")
 
         self.assertIn("_NET_WM_STATE_ABOVE", session.atom_list("_NET_WM_STATE"))
+        self.assertRegex(session.run(["xprop", "-id", session.window, "_NET_WM_ICON"]), r"Icon \((32 x 32|64 x 64)\)")
 
         # Centred either with the frame the layout was designed for (3 pixels at
         # the sides and bottom, the client area 29 pixels below the window's top)
