@@ -46,7 +46,8 @@ from harness import HarnessError, wait_until  # noqa: E402
 SEED = int(os.environ.get("BRIVANA_RANDOM_SEED", "20261213"))
 BUDGET = float(os.environ.get("BRIVANA_RANDOM_SECONDS", "90"))
 EXPECTED_OUTCOMES = os.environ.get("BRIVANA_EXPECTED_OUTCOMES", "")
-BURST_ACTIONS = 400
+BURST_ACTIONS = 1000
+BURSTS_PER_CHECK = 2
 PASTE_BYTES = 1 << 20
 
 # The text fields of the two lists, in client pixels (left of their arrows).
@@ -153,12 +154,13 @@ class RandomInputTest(unittest.TestCase):
             y = top + self.random.randrange(height)
             commands += ["mousemove", str(x), str(y)]
             roll = self.random.random()
+            # xdotool waits 100 ms after a click unless told otherwise.
             if roll < 0.3:
-                commands += ["click", "1"]
+                commands += ["click", "--delay", "10", "1"]
             elif roll < 0.32:
-                commands += ["click", "3"]
+                commands += ["click", "--delay", "10", "3"]
             elif roll < 0.4:
-                commands += ["key", self.random.choice(BURST_KEYS)]
+                commands += ["key", "--delay", "10", self.random.choice(BURST_KEYS)]
         self.session.run(["xdotool", *commands], timeout=120)
         self.bursts += 1
         self.burst_actions += BURST_ACTIONS
@@ -252,8 +254,9 @@ class RandomInputTest(unittest.TestCase):
         deadline = time.monotonic() + BUDGET
         pasted = False
         while time.monotonic() < deadline or self.checks < 2:
-            self.burst()
-            self.settle()
+            for _ in range(BURSTS_PER_CHECK):
+                self.burst()
+                self.settle()
             which = self.random.choice(["age", "month"])
             if not pasted:
                 self.checked_confirm(which, self.texts.megabyte(), paste=True)
