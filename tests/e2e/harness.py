@@ -257,6 +257,7 @@ class Session:
         self.close()
 
     def _spawn(self, name, argv, **options):
+        """Starts a process of this session (in its own process group, logged to <name>.log)."""
         log = open(os.path.join(self.workdir, f"{name}.log"), "wb")
         options.setdefault("stdout", log)
         options.setdefault("stderr", log)
