@@ -387,6 +387,15 @@ StartupRun measureStartup(XServer& server, const std::string& program) {
     if (settledAt) {
         run.startup = *settledAt - child.started();
     }
+    // DISPLAY_BENCH_FRAMES=1 lists every picture seen, to check what was timed.
+    if (std::getenv("DISPLAY_BENCH_FRAMES") != nullptr) {
+        for (const Frame& frame : frames) {
+            std::printf("    %s frame at %8.2f ms: %016llx%s\n", program.c_str(),
+                        (frame.time - child.started()) * 1000,
+                        static_cast<unsigned long long>(frame.hash),
+                        settledAt && frame.time == *settledAt ? "  <- first settled" : "");
+        }
+    }
     std::tie(run.rssKiB, run.pssKiB) = child.memory();
     return run;
 }
