@@ -263,7 +263,17 @@ class BrivanaSession(harness.Session):
     def close_window_with_keys(self):
         """Alt+F4, which the window manager turns into a close request to the focused window."""
         wait_until(self._program_has_focus, 10, "the window to have the keyboard focus before Alt+F4")
-        self.key("alt+F4")
+        # Held as a hand holds it: Alt down, then F4. Sent as one chord
+        # (`xdotool key alt+F4`), openbox missed about one press in ten.
+        self.run(["xdotool", "keydown", "alt"])
+        self.wait_idle(0.1)
+        self.run(["xdotool", "key", "F4"])
+        self.wait_idle(0.1)
+        self.run(["xdotool", "keyup", "alt"])
+
+    def close_window_from_taskbar(self):
+        """The close request a taskbar or pager sends through the window manager."""
+        harness.request_close(self.display, self.window)
 
     def close_window_with_button(self):
         """Clicks the close button at the right end of the window manager's title bar."""

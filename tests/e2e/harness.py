@@ -132,6 +132,51 @@ class CursorImage:
         return f"CursorImage({self.width}x{self.height}, hotspot {self.hotspot})"
 
 
+class _XClientMessageEvent(ctypes.Structure):
+    _fields_ = [
+        ("type", ctypes.c_int),
+        ("serial", ctypes.c_ulong),
+        ("send_event", ctypes.c_int),
+        ("display", ctypes.c_void_p),
+        ("window", ctypes.c_ulong),
+        ("message_type", ctypes.c_ulong),
+        ("format", ctypes.c_int),
+        ("data", ctypes.c_long * 5),
+    ]
+
+
+class _XEvent(ctypes.Union):
+    _fields_ = [("xclient", _XClientMessageEvent), ("pad", ctypes.c_long * 24)]
+
+
+def request_close(display_name, window):
+    """Asks the window manager to close a window, as a taskbar's "Close" does (_NET_CLOSE_WINDOW)."""
+    x11, _ = _load_xlibs()
+    x11.XInternAtom.restype = ctypes.c_ulong
+    x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+    x11.XDefaultRootWindow.restype = ctypes.c_ulong
+    x11.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+    x11.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.c_void_p]
+    x11.XFlush.argtypes = [ctypes.c_void_p]
+    display = x11.XOpenDisplay(display_name.encode())
+    if not display:
+        raise HarnessError(f"cannot open display {display_name}")
+    try:
+        event = _XEvent()
+        event.xclient.type = 33  # ClientMessage
+        event.xclient.window = int(window)
+        event.xclient.message_type = x11.XInternAtom(display, b"_NET_CLOSE_WINDOW", 0)
+        event.xclient.format = 32
+        event.xclient.data[0] = 0  # timestamp: now
+        event.xclient.data[1] = 2  # source: a pager or taskbar
+        substructure_redirect_and_notify = (1 << 20) | (1 << 19)
+        root = x11.XDefaultRootWindow(display)
+        x11.XSendEvent(display, root, 0, substructure_redirect_and_notify, ctypes.byref(event))
+        x11.XFlush(display)
+    finally:
+        x11.XCloseDisplay(display)
+
+
 def read_cursor(display_name):
     x11, xfixes = _load_xlibs()
     display = x11.XOpenDisplay(display_name.encode())

@@ -441,6 +441,7 @@ class CloseTest(E2ECase):
             ("with a picture shown", self.prepare_picture, BrivanaSession.close_window_with_keys),
             ("after a warning", self.prepare_warning, BrivanaSession.close_window_with_keys),
             ("with the title bar's close button", self.prepare_picture, BrivanaSession.close_window_with_button),
+            ("from the taskbar, after a warning", self.prepare_warning, BrivanaSession.close_window_from_taskbar),
         ]
         for case, prepare, close in cases:
             with self.subTest(case):
