@@ -191,11 +191,12 @@ class BrivanaSession(harness.Session):
 
     def replace_text(self, text):
         """Selects the focused list's text and types over it (empty text deletes it)."""
-        self.key("ctrl+a")
+        self.chord("ctrl", "a")
         if text:
             self.type_text(text)
         else:
             self.key("BackSpace")
+        wait_until(lambda: text in self.list_texts(), 10, f"a list to show the typed text {text!r}", interval=0.2)
 
     # Confirming and the result --------------------------------------------------
 
@@ -263,13 +264,7 @@ class BrivanaSession(harness.Session):
     def close_window_with_keys(self):
         """Alt+F4, which the window manager turns into a close request to the focused window."""
         wait_until(self._program_has_focus, 10, "the window to have the keyboard focus before Alt+F4")
-        # Held as a hand holds it: Alt down, then F4. Sent as one chord
-        # (`xdotool key alt+F4`), openbox missed about one press in ten.
-        self.run(["xdotool", "keydown", "alt"])
-        self.wait_idle(0.1)
-        self.run(["xdotool", "key", "F4"])
-        self.wait_idle(0.1)
-        self.run(["xdotool", "keyup", "alt"])
+        self.chord("alt", "F4")
 
     def close_window_from_taskbar(self):
         """The close request a taskbar or pager sends through the window manager."""

@@ -584,6 +584,19 @@ class Session:
         self.run(["xdotool", "key", "--delay", str(delay_ms), *keys])
         self.wait_idle(0.15)
 
+    def chord(self, modifier, key):
+        """Holds a modifier while pressing a key, as a hand does: modifier down, key, modifier up.
+
+        Sent as one xdotool chord ("alt+F4"), such a press was now and then
+        missed by the window manager; held apart, it never was.
+        """
+        self.run(["xdotool", "keydown", modifier])
+        self.wait_idle(0.1)
+        self.run(["xdotool", "key", key])
+        self.wait_idle(0.1)
+        self.run(["xdotool", "keyup", modifier])
+        self.wait_idle(0.15)
+
     def type_text(self, text, delay_ms=40):
         self.run(["xdotool", "type", "--delay", str(delay_ms), text])
         self.wait_idle(0.15)
