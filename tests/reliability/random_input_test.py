@@ -50,6 +50,15 @@ BURST_ACTIONS = 1000
 BURSTS_PER_CHECK = 2
 PASTE_BYTES = 1 << 20
 
+# Where a message box's title-bar buttons lie over the window, in client
+# pixels: the boxes open centred over the window, and the window manager puts
+# their minimise, maximise and close buttons on the top band right of
+# "CONFERMA" (x 192 to 290 for the two warnings' boxes). Minimising a box
+# takes the whole program off the screen (the window manager hides a dialog's
+# parent with it) and would leave the burst clicking on the bare desktop, so
+# bursts move over this strip but do not click in it. The window has no action
+# there beyond what a move already does.
+NO_CLICK_STRIP = (180, 84, 268, 110)  # left, top, right, bottom
 # The text fields of the two lists, in client pixels (left of their arrows).
 LIST_FIELDS = {"age": (184, 26), "month": (190, 66)}
 NON_LATIN = ["Привет", "Ωμέγα", "日本語の月", "مرحبا", "שלום", "한국어", "ĞÜŞİÖÇ", "🙂👶🍼", "Ænør", "\u00a0"]
@@ -57,6 +66,10 @@ BURST_KEYS = [
     "Return", "KP_Enter", "Escape", "Tab", "shift+Tab", "Up", "Down", "Page_Up", "Page_Down",
     "Home", "End", "BackSpace", "Delete", "space", "a", "z", "1", "5", "9", "ctrl+a", "ctrl+v",
 ]  # fmt: skip
+
+
+def in_strip(point, strip):
+    return strip[0] <= point[0] < strip[2] and strip[1] <= point[1] < strip[3]
 
 
 def expected_outcomes():
@@ -150,10 +163,12 @@ class RandomInputTest(unittest.TestCase):
         left, top, width, height = self.session.geometry()
         commands = []
         for _ in range(BURST_ACTIONS):
-            x = left + self.random.randrange(width)
-            y = top + self.random.randrange(height)
-            commands += ["mousemove", str(x), str(y)]
+            x = self.random.randrange(width)
+            y = self.random.randrange(height)
+            commands += ["mousemove", str(left + x), str(top + y)]
             roll = self.random.random()
+            if in_strip((x, y), NO_CLICK_STRIP) and roll < 0.32:
+                continue
             # xdotool waits 100 ms after a click unless told otherwise.
             if roll < 0.3:
                 commands += ["click", "--delay", "10", "1"]
