@@ -193,6 +193,7 @@ class RandomInputTest(unittest.TestCase):
             self.answer(boxes[0])
         self.assertEqual(self.session.message_boxes(), [], "a message box stays open")
         self.assertIsNone(self.session.app.poll(), "the program ended")
+        self.assertEqual(self.session.visible_windows("Brivana"), [self.session.window], "the window left the screen")
 
     def answer(self, box):
         self.session.run(["xdotool", "windowactivate", "--sync", box], check=False, timeout=20)
