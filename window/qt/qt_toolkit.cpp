@@ -12,7 +12,11 @@
 #include <QStyle>
 
 #include <algorithm>
+#include <csetjmp>
+#include <cstdio> // jpeglib.h uses FILE without including it
 #include <vector>
+
+#include <jpeglib.h>
 
 namespace brivana::window::qt {
 
@@ -34,11 +38,52 @@ QImage toQImage(const resources::Image& image) {
     return converted;
 }
 
-QImage backgroundPicture() {
+// libjpeg reports a broken stream through error_exit, which must not return:
+// jumping back gives an empty picture instead of ending the program.
+struct JpegErrors {
+    jpeg_error_mgr manager;
+    std::jmp_buf failed;
+};
+
+[[noreturn]] void abandonDecoding(j_common_ptr decoder) {
+    std::longjmp(reinterpret_cast<JpegErrors*>(decoder->err)->failed, 1);
+}
+
+// Only the background's top-left part inside the client area is ever shown.
+// libjpeg decodes just those rows, and the columns up to a little past the
+// visible ones, so that the last visible column is upsampled as in a full
+// decode. Calling it directly also spares loading Qt's image plugins, which
+// with the full decode was the largest part of start-up beyond Qt's own.
+QImage backgroundPicture(QSize visible) {
+    constexpr JDIMENSION kColumnMargin = 16; // one chroma block
     const auto jpeg = resources::backgroundJpeg();
-    return QImage::fromData(QByteArrayView(reinterpret_cast<const char*>(jpeg.data()),
-                                           static_cast<qsizetype>(jpeg.size())),
-                            "JPG");
+    QImage decoded;
+    jpeg_decompress_struct decoder{};
+    JpegErrors errors{};
+    decoder.err = jpeg_std_error(&errors.manager);
+    errors.manager.error_exit = abandonDecoding;
+    if (setjmp(errors.failed) != 0) {
+        jpeg_destroy_decompress(&decoder);
+        return {};
+    }
+    jpeg_create_decompress(&decoder);
+    jpeg_mem_src(&decoder, reinterpret_cast<const unsigned char*>(jpeg.data()), jpeg.size());
+    jpeg_read_header(&decoder, TRUE);
+    decoder.out_color_space = JCS_EXT_BGRX; // the byte order of QImage::Format_RGB32
+    jpeg_start_decompress(&decoder);
+    JDIMENSION left = 0;
+    JDIMENSION columns =
+        std::min(static_cast<JDIMENSION>(visible.width()) + kColumnMargin, decoder.output_width);
+    jpeg_crop_scanline(&decoder, &left, &columns);
+    const int rows = std::min(visible.height(), static_cast<int>(decoder.output_height));
+    decoded = QImage(static_cast<int>(decoder.output_width), rows, QImage::Format_RGB32);
+    while (static_cast<int>(decoder.output_scanline) < rows) {
+        JSAMPROW row = decoded.scanLine(static_cast<int>(decoder.output_scanline));
+        jpeg_read_scanlines(&decoder, &row, 1);
+    }
+    jpeg_abort_decompress(&decoder);
+    jpeg_destroy_decompress(&decoder);
+    return decoded.copy(0, 0, std::min(visible.width(), decoded.width()), rows);
 }
 
 double screenDpi() {
@@ -72,7 +117,10 @@ Qt::Alignment toQtAlignment(TextAlignment alignment) {
 } // namespace
 
 QtToolkit::QtToolkit()
-    : dpi_(screenDpi()), form_(std::make_unique<FormSurface>(backgroundPicture(), dpi_)) {
+    : dpi_(screenDpi()), form_(std::make_unique<FormSurface>(
+                             backgroundPicture({twipsToPixels(kForm.clientWidth, dpi_),
+                                                twipsToPixels(kForm.clientHeight, dpi_)}),
+                             dpi_)) {
     form_->setObjectName(toQString(kForm.name));
     form_->setWindowTitle(toQString(kForm.title));
     if (const auto icon = resources::loadIcon(resources::kProgramIconId))

@@ -503,7 +503,10 @@ protected:
         const auto jpeg = brivana::resources::backgroundJpeg();
         ASSERT_TRUE(background.loadFromData(
             QByteArrayView(reinterpret_cast<const char*>(jpeg.data()), jpeg.size()), "JPG"));
-        for (const QPoint point : {at(300, 2000), at(2000, 3000), at(3900, 3500)})
+        // The last visible column too: the window decodes only the part of the
+        // picture it shows, and that part's edge must match a full decode.
+        for (const QPoint point :
+             {at(300, 2000), at(2000, 3000), at(3900, 3500), at(4005, 2500), at(4005, 4425)})
             EXPECT_EQ(shot.pixelColor(point), background.pixelColor(point))
                 << point.x() << "," << point.y();
     }
