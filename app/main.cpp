@@ -14,6 +14,9 @@ int main(int argc, char* argv[]) {
     QApplication::setApplicationVersion(QString::fromUtf8(
         version.fileVersionText.data(), static_cast<qsizetype>(version.fileVersionText.size())));
 
+    // Lets the desktop match the window to its installed desktop entry.
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.brivana.Brivana"));
+
     brivana::window::qt::QtToolkit toolkit;
     brivana::window::MainWindow window(toolkit);
     toolkit.start(window);

@@ -1,6 +1,7 @@
 #include "window/qt/qt_toolkit.h"
 
 #include "resources/resources.h"
+#include "window/qt/italian_texts.h"
 #include "window/qt/qt_elements.h"
 
 #include <QGuiApplication>
@@ -117,10 +118,12 @@ Qt::Alignment toQtAlignment(TextAlignment alignment) {
 } // namespace
 
 QtToolkit::QtToolkit()
-    : dpi_(screenDpi()), form_(std::make_unique<FormSurface>(
-                             backgroundPicture({twipsToPixels(kForm.clientWidth, dpi_),
-                                                twipsToPixels(kForm.clientHeight, dpi_)}),
-                             dpi_)) {
+    : italianTexts_(std::make_unique<ItalianToolkitTexts>()), dpi_(screenDpi()),
+      form_(std::make_unique<FormSurface>(
+          backgroundPicture(
+              {twipsToPixels(kForm.clientWidth, dpi_), twipsToPixels(kForm.clientHeight, dpi_)}),
+          dpi_)) {
+    QCoreApplication::installTranslator(italianTexts_.get());
     form_->setObjectName(toQString(kForm.name));
     form_->setWindowTitle(toQString(kForm.title));
     if (const auto icon = resources::loadIcon(resources::kProgramIconId))

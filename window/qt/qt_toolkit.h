@@ -11,6 +11,7 @@
 #include <memory>
 
 class QLabel;
+class QTranslator;
 class QPushButton;
 class QWidget;
 
@@ -71,6 +72,7 @@ private:
     QLabel* label(ElementId id) const;
     void centreOnScreen();
 
+    std::unique_ptr<QTranslator> italianTexts_;
     double dpi_;
     std::unique_ptr<FormSurface> form_;
     std::map<ElementId, QWidget*> widgets_; // owned by form_

@@ -11,6 +11,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
@@ -18,11 +19,21 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
+
+// Readable failure messages for texts and lists of texts.
+QT_BEGIN_NAMESPACE
+inline void PrintTo(const QString& text, std::ostream* out) {
+    *out << '"' << text.toStdString() << '"';
+}
+QT_END_NAMESPACE
 
 namespace {
 
@@ -74,6 +85,7 @@ struct BoxSeen {
     QMessageBox::StandardButtons buttons;
     QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
     QMessageBox::Icon icon = QMessageBox::Information;
+    QStringList buttonTexts; // left to right
     bool panelVisible = false;
     QString label4;
     QImage window;
@@ -142,6 +154,10 @@ protected:
         seen.buttons = box->standardButtons();
         seen.defaultButton = box->standardButton(box->defaultButton());
         seen.icon = box->icon();
+        QList<QAbstractButton*> buttons = box->buttons();
+        std::sort(buttons.begin(), buttons.end(), [](auto* a, auto* b) { return a->x() < b->x(); });
+        for (const QAbstractButton* button : buttons)
+            seen.buttonTexts << button->text();
         seen.panelVisible = widget(ElementId::Frame1)->isVisible();
         seen.label4 = label(ElementId::Label4)->text();
         seen.window = form->grab().toImage();
@@ -361,6 +377,22 @@ TEST_F(QtWindow, TypingAndEnterNeverAddAnEntry) {
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
 
+TEST_F(QtWindow, TheListsEditingMenuIsInItalian) {
+    const QStringList expected = {"Annulla", "Ripeti",  "Taglia",         "Copia",
+                                  "Incolla", "Elimina", "Seleziona tutto"};
+    for (const ElementId id : {ElementId::Combo1, ElementId::Combo2}) {
+        const std::unique_ptr<QMenu> menu(list(id)->lineEdit()->createStandardContextMenu());
+        QStringList captions;
+        for (const QAction* action : menu->actions()) {
+            if (action->isSeparator())
+                continue;
+            // Drop the mnemonic marker and the shortcut shown after a tab.
+            captions << action->text().section('\t', 0, 0).remove('&');
+        }
+        EXPECT_EQ(captions, expected);
+    }
+}
+
 TEST_F(QtWindow, AfterAnEditTheConfirmPredictsOnlyForTheEntryShown) {
     typeInto(ElementId::Combo2, "Febbraio"); // typed, not picked: still an exact entry
     confirm();
@@ -403,6 +435,7 @@ TEST_F(QtWindow, AWarningShowsPanelAndBoxThenResetsTheListWhateverTheAnswer) {
         EXPECT_EQ(seen.buttons, QMessageBox::Ok | QMessageBox::Cancel);
         EXPECT_EQ(seen.defaultButton, QMessageBox::Ok);
         EXPECT_EQ(seen.icon, QMessageBox::NoIcon);
+        EXPECT_EQ(seen.buttonTexts, QStringList({"OK", "Annulla"}));
         EXPECT_TRUE(seen.panelVisible);
         EXPECT_EQ(seen.label4, QString::fromUtf8(c.warning));
 
