@@ -15,7 +15,7 @@ int main(int argc, char* argv[]) {
         version.fileVersionText.data(), static_cast<qsizetype>(version.fileVersionText.size())));
 
     // Lets the desktop match the window to its installed desktop entry.
-    QGuiApplication::setDesktopFileName(QStringLiteral("org.brivana.Brivana"));
+    QGuiApplication::setDesktopFileName(QStringLiteral(BRIVANA_APP_ID));
 
     brivana::window::qt::QtToolkit toolkit;
     brivana::window::MainWindow window(toolkit);
