@@ -47,8 +47,6 @@
 #include <unistd.h>
 #include <vector>
 
-extern char** environ;
-
 namespace {
 
 double now() {
@@ -74,7 +72,8 @@ double percentile(std::vector<double> values, double fraction) {
         return NAN;
     }
     std::sort(values.begin(), values.end());
-    const auto index = static_cast<std::size_t>(std::ceil(fraction * values.size())) - 1;
+    const auto index =
+        static_cast<std::size_t>(std::ceil(fraction * static_cast<double>(values.size()))) - 1;
     return values[std::min(index, values.size() - 1)];
 }
 

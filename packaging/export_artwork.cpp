@@ -8,6 +8,7 @@
 // The icons come from the same embedded icon the window uses, so the desktop's
 // icon and the window's icon cannot drift apart.
 #include "resources/resources.h"
+#include "window/qt/qt_elements.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -23,18 +24,7 @@
 
 namespace {
 
-using brivana::resources::Image;
-
-QImage toQImage(const Image& image) {
-    QImage result(image.width, image.height, QImage::Format_ARGB32);
-    for (int y = 0; y < image.height; ++y) {
-        auto* row = reinterpret_cast<QRgb*>(result.scanLine(y));
-        for (int x = 0; x < image.width; ++x) {
-            row[x] = image.argb[static_cast<std::size_t>(y * image.width + x)];
-        }
-    }
-    return result;
-}
+using brivana::window::qt::toQImage;
 
 bool save(const QImage& image, const QString& path) {
     if (!QDir().mkpath(QFileInfo(path).absolutePath()) || !image.save(path, "PNG")) {

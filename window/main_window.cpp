@@ -15,8 +15,9 @@ const ElementSpec* findElement(ElementId id) {
 std::optional<ElementId> windowMouseTarget(int x, int y, double dpi) {
     for (const ElementSpec& spec : kLayout) {
         if (!spec.parent && catchesWindowMouse(spec.kind) &&
-            toPixels(spec.rect, dpi).contains(x, y))
+            toPixels(spec.rect, dpi).contains(x, y)) {
             return spec.id;
+        }
     }
     return std::nullopt;
 }
@@ -39,8 +40,9 @@ void MainWindow::load() {
 void MainWindow::click(ElementId element) {
     // The confirm label stands in for the hidden button: its click runs the
     // button's click action.
-    if (element == ElementId::Label3 || element == ElementId::Command1)
+    if (element == ElementId::Label3 || element == ElementId::Command1) {
         confirmAction();
+    }
 }
 
 void MainWindow::mouseMove(ElementId element, const MouseMove&) {
@@ -62,11 +64,13 @@ void MainWindow::mouseMove(ElementId element, const MouseMove&) {
 
 void MainWindow::loadAction() {
     port_.makeTopmost();
-    for (int age = core::kFirstAge; age <= core::kLastAge; ++age)
+    for (int age = core::kFirstAge; age <= core::kLastAge; ++age) {
         port_.appendListEntry(ElementId::Combo1, std::to_string(age));
+    }
     port_.setListIndex(ElementId::Combo1, 0);
-    for (const std::string_view month : kMonthNames)
+    for (const std::string_view month : kMonthNames) {
         port_.appendListEntry(ElementId::Combo2, month);
+    }
     port_.setListIndex(ElementId::Combo2, 0);
     // The conception chart is constant data of the core: nothing to fill.
 }

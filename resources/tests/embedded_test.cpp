@@ -209,7 +209,8 @@ int alpha(std::uint32_t p) {
 }
 
 std::uint32_t pixelAt(const Image& image, int x, int y) {
-    return image.argb[static_cast<std::size_t>(y * image.width + x)];
+    return image.argb[static_cast<std::size_t>(y) * static_cast<std::size_t>(image.width) +
+                      static_cast<std::size_t>(x)];
 }
 
 TEST(Loaders, EachCallDecodesAFreshPicture) {

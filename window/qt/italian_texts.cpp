@@ -30,11 +30,13 @@ constexpr std::array<Translation, 9> kTranslations{{
 
 QString ItalianToolkitTexts::translate(const char* context, const char* sourceText,
                                        const char* /*disambiguation*/, int /*n*/) const {
-    if (!context || !sourceText)
+    if (!context || !sourceText) {
         return {};
+    }
     for (const Translation& t : kTranslations) {
-        if (t.context == context && t.source == sourceText)
+        if (t.context == context && t.source == sourceText) {
             return QString::fromUtf8(t.italian.data(), static_cast<qsizetype>(t.italian.size()));
+        }
     }
     return {};
 }

@@ -8,6 +8,10 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
 namespace brivana::window::qt {
 
 QRect toQRect(const TwipsRect& rect, double dpi) {
@@ -19,6 +23,19 @@ QColor toQColor(Rgb colour) {
     return QColor(colour.red, colour.green, colour.blue);
 }
 
+QImage toQImage(const resources::Image& image) {
+    if (image.width <= 0 || image.height <= 0 ||
+        image.argb.size() < static_cast<std::size_t>(image.width) * image.height) {
+        return {};
+    }
+    QImage converted(image.width, image.height, QImage::Format_ARGB32);
+    for (int y = 0; y < image.height; ++y) {
+        const auto* row = image.argb.data() + static_cast<std::size_t>(y) * image.width;
+        std::copy_n(row, image.width, reinterpret_cast<std::uint32_t*>(converted.scanLine(y)));
+    }
+    return converted;
+}
+
 namespace {
 
 QString availableFace() {
@@ -26,8 +43,9 @@ QString availableFace() {
         const QString wanted = QString::fromUtf8(kFontFace.data(), kFontFace.size());
         const QStringList families = QFontDatabase::families();
         for (const QString& candidate : {wanted, QStringLiteral("Liberation Sans")}) {
-            if (families.contains(candidate, Qt::CaseInsensitive))
+            if (families.contains(candidate, Qt::CaseInsensitive)) {
                 return candidate;
+            }
         }
         QFont sans;
         sans.setStyleHint(QFont::SansSerif);
@@ -49,16 +67,18 @@ QFont windowFont(const FontSpec& spec) {
 // ---- RectangleShape ---------------------------------------------------------
 
 RectangleShape::RectangleShape(std::optional<Rgb> fill, QWidget* parent) : QWidget(parent) {
-    if (fill)
+    if (fill) {
         fill_ = toQColor(*fill);
+    }
     setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 
 void RectangleShape::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     const QRect outline = rect().adjusted(0, 0, -1, -1);
-    if (fill_)
+    if (fill_) {
         painter.fillRect(rect(), *fill_);
+    }
     painter.setPen(QPen(Qt::black, 0)); // a cosmetic pen: one device pixel wide
     painter.drawRect(outline);
 }
@@ -75,24 +95,28 @@ public:
         : QAccessibleWidget(list, QAccessible::ComboBox) {}
 
     QString text(QAccessible::Text kind) const override {
-        if (kind == QAccessible::Value)
+        if (kind == QAccessible::Value) {
             return list()->currentText();
+        }
         return QAccessibleWidget::text(kind);
     }
 
     // The drop-down list's entries, then the text field.
     int childCount() const override { return 2; }
     QAccessibleInterface* child(int index) const override {
-        if (index == 0)
+        if (index == 0) {
             return QAccessible::queryAccessibleInterface(list()->view());
-        if (index == 1)
+        }
+        if (index == 1) {
             return QAccessible::queryAccessibleInterface(list()->lineEdit());
+        }
         return nullptr;
     }
     int indexOfChild(const QAccessibleInterface* child) const override {
         for (int index = 0; index < childCount(); ++index) {
-            if (this->child(index) == child)
+            if (this->child(index) == child) {
                 return index;
+            }
         }
         return -1;
     }
@@ -101,10 +125,11 @@ public:
         return QAccessibleWidget::actionNames() << showMenuAction();
     }
     void doAction(const QString& action) override {
-        if (action == showMenuAction())
+        if (action == showMenuAction()) {
             list()->showPopup();
-        else
+        } else {
             QAccessibleWidget::doAction(action);
+        }
     }
 
 private:
@@ -112,8 +137,9 @@ private:
 };
 
 QAccessibleInterface* createAccessible(const QString& className, QObject* object) {
-    if (className == QLatin1String(SelectionList::staticMetaObject.className()))
+    if (className == QLatin1String(SelectionList::staticMetaObject.className())) {
         return new SelectionListAccessible(static_cast<SelectionList*>(object));
+    }
     return nullptr;
 }
 
@@ -144,8 +170,9 @@ void SelectionList::appendEntry(const QString& text) {
     const QString shown = currentText();
     const QSignalBlocker blocker(this);
     addItem(text);
-    if (currentIndex() != index)
+    if (currentIndex() != index) {
         setCurrentIndex(index);
+    }
     setEditText(shown);
 }
 
@@ -161,8 +188,9 @@ int SelectionList::selectionIndex() const {
 
 void SelectionList::followTypedText(const QString& text) {
     const int match = findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive);
-    if (match < 0 || match == currentIndex())
+    if (match < 0 || match == currentIndex()) {
         return;
+    }
     const int cursor = lineEdit()->cursorPosition();
     setCurrentIndex(match);
     lineEdit()->setCursorPosition(cursor);
@@ -229,20 +257,22 @@ MouseMove FormSurface::describe(ElementId target, const QMouseEvent& event) cons
     const QPoint origin = spec ? toQRect(spec->rect, dpi_).topLeft() : QPoint();
     const QPoint local = event.position().toPoint() - origin;
     const auto toTwips = [this](int pixels) {
-        return static_cast<int>(pixels * kTwipsPerInch / dpi_ + 0.5);
+        return static_cast<int>(std::lround(pixels * kTwipsPerInch / dpi_));
     };
     return {buttons, shift, toTwips(local.x()), toTwips(local.y())};
 }
 
 void FormSurface::mouseMoveEvent(QMouseEvent* event) {
     const auto target = targetAt(event->position().toPoint());
-    if (target && mouseMoved_)
+    if (target && mouseMoved_) {
         mouseMoved_(*target, describe(*target, *event));
+    }
 }
 
 void FormSurface::mousePressEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton)
+    if (event->button() == Qt::LeftButton) {
         pressedOn_ = targetAt(event->position().toPoint());
+    }
 }
 
 // The second press of a double click makes no second click.
@@ -252,12 +282,14 @@ void FormSurface::mouseDoubleClickEvent(QMouseEvent*) {
 
 // A click is a left press and release over the same element.
 void FormSurface::mouseReleaseEvent(QMouseEvent* event) {
-    if (event->button() != Qt::LeftButton)
+    if (event->button() != Qt::LeftButton) {
         return;
+    }
     const auto pressed = std::exchange(pressedOn_, std::nullopt);
     const auto released = targetAt(event->position().toPoint());
-    if (pressed && pressed == released && clicked_)
+    if (pressed && pressed == released && clicked_) {
         clicked_(*pressed);
+    }
 }
 
 } // namespace brivana::window::qt

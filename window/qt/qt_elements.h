@@ -5,6 +5,7 @@
 // take their own input.
 #pragma once
 
+#include "resources/resources.h"
 #include "window/main_window.h"
 
 #include <QComboBox>
@@ -19,6 +20,10 @@ namespace brivana::window::qt {
 
 QRect toQRect(const TwipsRect& rect, double dpi);
 QColor toQColor(Rgb colour);
+
+// Decoded resource pixels as a Qt image; an empty image where the pixels do
+// not fill the stated size.
+QImage toQImage(const resources::Image& image);
 
 // The window's face at a point size and weight; where the face is not
 // installed, the nearest sans-serif face (Liberation Sans on Debian).

@@ -27,18 +27,6 @@ QString toQString(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-QImage toQImage(const resources::Image& image) {
-    if (image.width <= 0 || image.height <= 0 ||
-        image.argb.size() < static_cast<std::size_t>(image.width) * image.height)
-        return {};
-    QImage converted(image.width, image.height, QImage::Format_ARGB32);
-    for (int y = 0; y < image.height; ++y) {
-        const auto* row = image.argb.data() + static_cast<std::size_t>(y) * image.width;
-        std::copy_n(row, image.width, reinterpret_cast<std::uint32_t*>(converted.scanLine(y)));
-    }
-    return converted;
-}
-
 // libjpeg reports a broken stream through error_exit, which must not return:
 // jumping back gives an empty picture instead of ending the program.
 struct JpegErrors {
@@ -105,8 +93,9 @@ bool isOwnWindow(ElementKind kind) {
 std::vector<const ElementSpec*> elementsOn(std::optional<ElementId> parent, bool ownWindows) {
     std::vector<const ElementSpec*> found;
     for (auto spec = kLayout.rbegin(); spec != kLayout.rend(); ++spec) {
-        if (spec->parent == parent && isOwnWindow(spec->kind) == ownWindows)
+        if (spec->parent == parent && isOwnWindow(spec->kind) == ownWindows) {
             found.push_back(&*spec);
+        }
     }
     return found;
 }
@@ -126,8 +115,9 @@ QtToolkit::QtToolkit()
     QCoreApplication::installTranslator(italianTexts_.get());
     form_->setObjectName(toQString(kForm.name));
     form_->setWindowTitle(toQString(kForm.title));
-    if (const auto icon = resources::loadIcon(resources::kProgramIconId))
+    if (const auto icon = resources::loadIcon(resources::kProgramIconId)) {
         form_->setWindowIcon(QIcon(QPixmap::fromImage(toQImage(*icon))));
+    }
     form_->setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     form_->setFixedSize(twipsToPixels(kForm.clientWidth, dpi_),
@@ -140,26 +130,31 @@ QtToolkit::QtToolkit()
     // Qt stacks later children above earlier ones: drawing-only elements
     // first, then the elements that are windows, which lie above them all.
     for (const bool ownWindows : {false, true}) {
-        for (const ElementSpec* spec : elementsOn(std::nullopt, ownWindows))
+        for (const ElementSpec* spec : elementsOn(std::nullopt, ownWindows)) {
             widgets_[spec->id] = createElement(*spec, form_.get());
+        }
     }
 
     std::vector<const ElementSpec*> keyboardOrder;
     for (const ElementSpec& spec : kLayout) {
-        if (spec.tabIndex != kNoTabIndex)
+        if (spec.tabIndex != kNoTabIndex) {
             keyboardOrder.push_back(&spec);
+        }
     }
     std::ranges::sort(keyboardOrder, {}, &ElementSpec::tabIndex);
-    for (std::size_t i = 1; i < keyboardOrder.size(); ++i)
+    for (std::size_t i = 1; i < keyboardOrder.size(); ++i) {
         QWidget::setTabOrder(widget(keyboardOrder[i - 1]->id), widget(keyboardOrder[i]->id));
+    }
 
     form_->onMouseMove([this](ElementId target, const MouseMove& move) {
-        if (events_)
+        if (events_) {
             events_->mouseMove(target, move);
+        }
     });
     form_->onClick([this](ElementId target) {
-        if (events_)
+        if (events_) {
             events_->click(target);
+        }
     });
 }
 
@@ -203,8 +198,9 @@ QWidget* QtToolkit::createElement(const ElementSpec& spec, QWidget* parent) {
         auto* button = new QPushButton(text, parent);
         button->setAutoDefault(false);
         QObject::connect(button, &QPushButton::clicked, button, [this, id = spec.id] {
-            if (events_)
+            if (events_) {
                 events_->click(id);
+            }
         });
         created = button;
         break;
@@ -213,8 +209,9 @@ QWidget* QtToolkit::createElement(const ElementSpec& spec, QWidget* parent) {
         auto* panel = new Panel(text, parent);
         panel->setFont(windowFont(spec.look.font.value_or(kForm.font)));
         for (const bool ownWindows : {false, true}) {
-            for (const ElementSpec* child : elementsOn(spec.id, ownWindows))
+            for (const ElementSpec* child : elementsOn(spec.id, ownWindows)) {
                 widgets_[child->id] = createElement(*child, panel);
+            }
         }
         created = panel;
         break;
@@ -224,16 +221,19 @@ QWidget* QtToolkit::createElement(const ElementSpec& spec, QWidget* parent) {
     created->setObjectName(toQString(spec.name));
     created->setGeometry(toQRect(spec.rect, dpi_));
     // Only the window's own surface shows the custom cursor.
-    if (isOwnWindow(spec.kind))
+    if (isOwnWindow(spec.kind)) {
         created->setCursor(Qt::ArrowCursor);
-    if (spec.look.hiddenAtStart)
+    }
+    if (spec.look.hiddenAtStart) {
         created->hide();
+    }
     if (spec.look.labelledBy) {
         if (auto* name = qobject_cast<QLabel*>(widget(*spec.look.labelledBy))) {
             name->setBuddy(created);
             created->setAccessibleName(name->text());
-            if (auto* list = qobject_cast<QComboBox*>(created))
+            if (auto* list = qobject_cast<QComboBox*>(created)) {
                 list->lineEdit()->setAccessibleName(name->text());
+            }
         }
     }
     return created;
@@ -244,8 +244,9 @@ void QtToolkit::start(ToolkitEvents& events) {
     events.load();
     centreOnScreen();
     form_->show();
-    if (QWidget* first = widget(ElementId::Combo1))
+    if (QWidget* first = widget(ElementId::Combo1)) {
         first->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 // The window manager's frame is not known before the window is shown, so the
@@ -254,8 +255,9 @@ void QtToolkit::start(ToolkitEvents& events) {
 // window's top. move() places the frame's top-left corner.
 void QtToolkit::centreOnScreen() {
     const QScreen* screen = form_->screen();
-    if (!screen)
+    if (!screen) {
         return;
+    }
     const int side = twipsToPixels(kDesignedFrameSide, dpi_);
     const int top = twipsToPixels(kDesignedFrameTop, dpi_);
     const QSize outer = form_->size() + QSize(2 * side, top + side);
@@ -269,8 +271,9 @@ QWidget* QtToolkit::window() const {
 }
 
 QWidget* QtToolkit::widget(ElementId id) const {
-    if (id == ElementId::Form1)
+    if (id == ElementId::Form1) {
         return form_.get();
+    }
     const auto found = widgets_.find(id);
     return found == widgets_.end() ? nullptr : found->second;
 }
@@ -287,8 +290,9 @@ void QtToolkit::makeTopmost() {
     // On X11 the window manager keeps the window in its "above" state.
     const bool wasVisible = form_->isVisible();
     form_->setWindowFlag(Qt::WindowStaysOnTopHint, true);
-    if (wasVisible)
+    if (wasVisible) {
         form_->show();
+    }
 }
 
 void QtToolkit::appendListEntry(ElementId id, std::string_view text) {
@@ -310,8 +314,9 @@ void QtToolkit::setLabelText(ElementId id, std::string_view text) {
 void QtToolkit::setPanelVisible(ElementId id, bool visible) {
     QWidget* panel = widget(id);
     panel->setVisible(visible);
-    if (visible && form_->isVisible())
+    if (visible && form_->isVisible()) {
         panel->repaint(); // on screen before a modal box takes over
+    }
 }
 
 void QtToolkit::showPicture(ElementId id, std::unique_ptr<Picture> picture) {
@@ -338,15 +343,17 @@ MessageBoxAnswer QtToolkit::showMessageBox(std::string_view text, std::string_vi
                     QMessageBox::Ok | QMessageBox::Cancel, form_.get());
     box.setDefaultButton(QMessageBox::Ok);
     box.setEscapeButton(QMessageBox::Cancel);
-    for (QAbstractButton* button : box.buttons())
+    for (QAbstractButton* button : box.buttons()) {
         button->setIcon(QIcon()); // plain captions, as the box itself has no icon
+    }
     return box.exec() == QMessageBox::Ok ? MessageBoxAnswer::Ok : MessageBoxAnswer::Cancel;
 }
 
 void QtToolkit::setCustomCursor(std::unique_ptr<Cursor> cursor) {
     const auto* shown = dynamic_cast<const QtCursor*>(cursor.get());
-    if (!shown)
+    if (!shown) {
         return;
+    }
     form_->setCursor(shown->cursor);
     customCursor_ = std::move(cursor);
 }
@@ -358,15 +365,17 @@ void QtToolkit::resetCursor() {
 
 std::unique_ptr<Picture> QtToolkit::loadBitmap(std::uint16_t id) {
     const auto bitmap = resources::loadBitmap(id);
-    if (!bitmap)
+    if (!bitmap) {
         return nullptr;
+    }
     return std::make_unique<QtPicture>(QPixmap::fromImage(toQImage(*bitmap)), id);
 }
 
 std::unique_ptr<Cursor> QtToolkit::loadCursor(std::uint16_t id) {
     const auto cursor = resources::loadCursor(id);
-    if (!cursor)
+    if (!cursor) {
         return nullptr;
+    }
     return std::make_unique<QtCursor>(
         QCursor(QPixmap::fromImage(toQImage(cursor->image)), cursor->hotspotX, cursor->hotspotY));
 }

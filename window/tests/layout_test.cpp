@@ -77,9 +77,10 @@ TEST(WindowMouseTarget, FollowsTheStackingOrderOfLabelsAndPictures) {
         {16, 297, ElementId::Label5},  {256, 325, ElementId::Label5}, // the credit line
         {15, 300, std::nullopt},       {257, 300, std::nullopt},      // beside it, over the band
     };
-    for (const TargetCase& c : cases)
+    for (const TargetCase& c : cases) {
         EXPECT_EQ(describe(windowMouseTarget(c.x, c.y, 96)), describe(c.target))
             << "at (" << c.x << ", " << c.y << ")";
+    }
 }
 
 TEST(WindowMouseTarget, ScalesWithTheScreensResolution) {

@@ -44,12 +44,14 @@ TEST(LoadAction, MakesTopmostThenFillsAndSelectsEachListInTurn) {
     window.load();
 
     Calls expected{"makeTopmost"};
-    for (int age = 18; age <= 45; ++age)
+    for (int age = 18; age <= 45; ++age) {
         expected.push_back("append Combo1 " + std::to_string(age));
+    }
     expected.push_back("select Combo1 0");
     for (const char* month : {"Gennaio", "Febbraio", "Marzo", "Aprile", "Maggio", "Giugno",
-                              "Luglio", "Agosto", "Settembre", "Ottobre", "Novembre", "Dicembre"})
+                              "Luglio", "Agosto", "Settembre", "Ottobre", "Novembre", "Dicembre"}) {
         expected.push_back(std::string("append Combo2 ") + month);
+    }
     expected.push_back("select Combo2 0");
     EXPECT_EQ(port.calls, expected);
 
@@ -104,8 +106,9 @@ TEST_F(LoadedWindow, TheHiddenButtonsClickIsTheSameConfirm) {
 TEST_F(LoadedWindow, ClicksElsewhereDoNothing) {
     for (ElementId other : {ElementId::Label1, ElementId::Label2, ElementId::Label4,
                             ElementId::Label5, ElementId::Label6, ElementId::Image1,
-                            ElementId::Image2, ElementId::Frame1, ElementId::Form1})
+                            ElementId::Image2, ElementId::Frame1, ElementId::Form1}) {
         window.click(other);
+    }
     EXPECT_EQ(port.calls, Calls{});
 }
 
@@ -124,11 +127,13 @@ class ConfirmWarns : public LoadedWindow, public ::testing::WithParamInterface<W
 TEST_P(ConfirmWarns, ShowsPanelAndBoxThenResetsTheNamedListThenHidesThePanel) {
     const WarningCase& c = GetParam();
     port.typeIntoList(ElementId::Combo1, "99");
-    if (c.age >= 0)
+    if (c.age >= 0) {
         select(ElementId::Combo1, c.age);
+    }
     port.typeIntoList(ElementId::Combo2, "Marzolino");
-    if (c.month >= 0)
+    if (c.month >= 0) {
         select(ElementId::Combo2, c.month);
+    }
     const std::string untouchedText = port.lists[c.untouchedList].text;
     const auto untouchedIndex = port.lists[c.untouchedList].index;
     port.calls.clear();
@@ -173,9 +178,11 @@ TEST_F(LoadedWindow, BothMissingWarnsForTheAgeThenForTheMonthThenPredicts) {
     EXPECT_EQ(port.shownBitmap(), 102);
 
     std::vector<std::string> boxes;
-    for (const std::string& call : port.calls)
-        if (call.starts_with("box "))
+    for (const std::string& call : port.calls) {
+        if (call.starts_with("box ")) {
             boxes.push_back(call);
+        }
+    }
     EXPECT_EQ(boxes, (Calls{kAgeWarning, kMonthWarning}));
 }
 
@@ -186,8 +193,9 @@ TEST_F(LoadedWindow, AWarningLeavesAShownPictureInPlace) {
     port.typeIntoList(ElementId::Combo1, "17");
     confirm();
     EXPECT_EQ(port.shownBitmap(), 101);
-    for (const std::string& call : port.calls)
+    for (const std::string& call : port.calls) {
         EXPECT_FALSE(call.starts_with("clear") || call == "picture Image1 102") << call;
+    }
 }
 
 TEST_F(LoadedWindow, ANewPredictionReplacesTheShownPictureWithAFreshLoad) {
@@ -240,8 +248,9 @@ TEST_F(LoadedWindow, MovesOverOtherElementsHaveNoAction) {
     port.calls.clear();
     for (ElementId other : {ElementId::Label1, ElementId::Label2, ElementId::Label5,
                             ElementId::Label4, ElementId::Label6, ElementId::Shape3,
-                            ElementId::Frame1, ElementId::Combo1, ElementId::Form1})
+                            ElementId::Frame1, ElementId::Combo1, ElementId::Form1}) {
         move(other);
+    }
     EXPECT_EQ(port.calls, Calls{});
     EXPECT_EQ(port.customCursorId(), 101) << "the hand stays until a picture area is crossed";
 }

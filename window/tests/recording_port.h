@@ -13,8 +13,9 @@
 namespace brivana::window::testing {
 
 inline std::string elementName(ElementId id) {
-    if (const ElementSpec* spec = findElement(id))
+    if (const ElementSpec* spec = findElement(id)) {
         return std::string(spec->name);
+    }
     return std::string(kForm.name);
 }
 

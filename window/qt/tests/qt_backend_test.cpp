@@ -48,8 +48,9 @@ using brivana::window::qt::QtToolkit;
 using brivana::window::qt::toQRect;
 
 std::string nameOf(std::optional<ElementId> id) {
-    if (!id)
+    if (!id) {
         return "nothing";
+    }
     const auto* spec = findElement(*id);
     return spec ? std::string(spec->name) : std::string(kForm.name);
 }
@@ -111,8 +112,9 @@ protected:
 
     void TearDown() override {
         // A failed test may leave a box open; never leave it for the next one.
-        if (QWidget* modal = QApplication::activeModalWidget())
+        if (QWidget* modal = QApplication::activeModalWidget()) {
             modal->close();
+        }
     }
 
     QWidget* widget(ElementId id) const { return toolkit.widget(id); }
@@ -146,8 +148,9 @@ protected:
 
     void inspectBox(BoxSeen& seen, Qt::Key key) {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box)
+        if (!box) {
             return;
+        }
         seen.opened = true;
         seen.title = box->windowTitle();
         seen.text = box->text();
@@ -156,8 +159,9 @@ protected:
         seen.icon = box->icon();
         QList<QAbstractButton*> buttons = box->buttons();
         std::sort(buttons.begin(), buttons.end(), [](auto* a, auto* b) { return a->x() < b->x(); });
-        for (const QAbstractButton* button : buttons)
+        for (const QAbstractButton* button : buttons) {
             seen.buttonTexts << button->text();
+        }
         seen.panelVisible = widget(ElementId::Frame1)->isVisible();
         seen.label4 = label(ElementId::Label4)->text();
         seen.window = form->grab().toImage();
@@ -230,9 +234,10 @@ TEST(QtWindowColours, TextsStayDarkOnTheLightPictureUnderADarkDesktopScheme) {
     QApplication::setPalette(dark);
     {
         QtToolkit toolkit;
-        for (ElementId id : {ElementId::Label1, ElementId::Label2, ElementId::Label3})
+        for (ElementId id : {ElementId::Label1, ElementId::Label2, ElementId::Label3}) {
             EXPECT_LT(toolkit.widget(id)->palette().color(QPalette::WindowText).lightness(), 64)
                 << nameOf(id);
+        }
     }
     QApplication::setPalette(desktop);
 }
@@ -265,8 +270,9 @@ TEST_F(QtWindow, MouseMovementsGoToTheElementOnTopAtThatPoint) {
         events.moves.clear();
         moveTo(at(c.x, c.y));
         std::optional<ElementId> got;
-        if (!events.moves.empty())
+        if (!events.moves.empty()) {
             got = events.moves.back();
+        }
         EXPECT_EQ(nameOf(got), nameOf(c.target)) << "at (" << c.x << ", " << c.y << ") twips";
     }
 }
@@ -384,8 +390,9 @@ TEST_F(QtWindow, TheListsEditingMenuIsInItalian) {
         const std::unique_ptr<QMenu> menu(list(id)->lineEdit()->createStandardContextMenu());
         QStringList captions;
         for (const QAction* action : menu->actions()) {
-            if (action->isSeparator())
+            if (action->isSeparator()) {
                 continue;
+            }
             // Drop the mnemonic marker and the shortcut shown after a tab.
             captions << action->text().section('\t', 0, 0).remove('&');
         }
@@ -539,9 +546,10 @@ protected:
         // The last visible column too: the window decodes only the part of the
         // picture it shows, and that part's edge must match a full decode.
         for (const QPoint point :
-             {at(300, 2000), at(2000, 3000), at(3900, 3500), at(4005, 2500), at(4005, 4425)})
+             {at(300, 2000), at(2000, 3000), at(3900, 3500), at(4005, 2500), at(4005, 4425)}) {
             EXPECT_EQ(shot.pixelColor(point), background.pixelColor(point))
                 << point.x() << "," << point.y();
+        }
     }
 };
 
@@ -609,8 +617,9 @@ TEST_F(QtWindowRendering, TheWarningPanelLiesAcrossTheMiddleBandWhileTheBoxIsOpe
 
 int main(int argc, char* argv[]) {
     // The offscreen platform unless a test run asks for another one.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
     QApplication application(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
