@@ -12,7 +12,7 @@ JOBS ?= $(shell nproc)
 RELEASE := build/release
 ASAN := build/asan
 
-.PHONY: all build run test test-release test-asan deps-build deps-run deps-test \
+.PHONY: all build run test lint test-release test-asan deps-build deps-run deps-test \
 	artwork deps-artwork bench package
 
 all: build
@@ -59,3 +59,7 @@ artwork: deps-artwork
 	@cmake -S resources/artwork -B build/artwork -DCMAKE_BUILD_TYPE=Release >/dev/null
 	@cmake --build build/artwork -j $(JOBS)
 	build/artwork/brivana-artwork resources/data build/artwork/contact-sheet.png
+
+# Static analysis with the repository's .clang-tidy (a few minutes).
+lint: build
+	@git ls-files '*.cpp' ':!resources/artwork' | xargs clang-tidy -p $(RELEASE) --quiet
