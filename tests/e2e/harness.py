@@ -269,9 +269,13 @@ for _signal in (signal.SIGTERM, signal.SIGHUP, signal.SIGINT):
 
 
 class Session:
-    """One private X display with a window manager, an accessibility bus and the program."""
+    """One private X display with a window manager, an accessibility bus and the program.
 
-    def __init__(self):
+    A bare session has the X display alone: no window manager, no session bus.
+    """
+
+    def __init__(self, bare=False):
+        self.bare = bare
         self.workdir = tempfile.mkdtemp(prefix="brivana-e2e-")
         self.processes = []  # (name, Popen), in start order
         self.screenshots = []  # paths inside workdir, in the order taken
@@ -287,9 +291,10 @@ class Session:
         _live_sessions.add(self)
         try:
             self._start_xvfb()
-            self._start_dbus()
-            self._start_window_manager()
-            self._start_accessibility()
+            if not self.bare:
+                self._start_dbus()
+                self._start_window_manager()
+                self._start_accessibility()
         except BaseException:
             self.close()
             raise
@@ -504,10 +509,11 @@ class Session:
 
     # The program ----------------------------------------------------------------
 
-    def launch(self, program, title="Brivana", timeout=30):
-        """Starts the program and waits for its one visible top-level window."""
+    def launch(self, program, title="Brivana", timeout=30, wrapper=()):
+        """Starts the program (under `wrapper`, a command such as strace, if given)
+        and waits for its one visible top-level window."""
         with open(self.app_log, "ab") as log:
-            self.app = self._spawn("program", [program], stdout=log, stderr=subprocess.STDOUT)
+            self.app = self._spawn("program", [*wrapper, program], stdout=log, stderr=subprocess.STDOUT)
 
         def mapped_window():
             if self.app.poll() is not None:

@@ -16,16 +16,17 @@ warnings answered, the pointer over every area), then reads the trace:
 
 import os
 import re
-import shutil
 import signal
 import subprocess
 import sys
-import tempfile
-import time
 import unittest
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
+
+import harness  # noqa: E402
+from harness import scaled, wait_until  # noqa: E402
+
 PROGRAM = os.path.abspath(sys.argv.pop(1) if len(sys.argv) > 1 else "build/brivana")
-TIMEOUT_SCALE = float(os.environ.get("BRIVANA_TIMEOUT_SCALE", "1"))
 
 # Places of the client area, in pixels.
 CONFIRM = (48, 96)
@@ -62,10 +63,6 @@ CHANGING_CALLS = {
 }  # fmt: skip
 
 
-def scaled(seconds):
-    return seconds * TIMEOUT_SCALE
-
-
 def parse_trace(path):
     """Yields (pid, call, arguments, result) for every finished call of the trace."""
     pending = {}
@@ -93,117 +90,63 @@ def quoted_paths(arguments):
 
 
 class Run:
-    """The program under strace on its own X display, with an empty home."""
+    """The program under strace on a bare X display (no window manager, no session bus), with an empty home."""
 
     def __init__(self):
-        self.folder = tempfile.mkdtemp(prefix="brivana-files-")
-        self.home = os.path.join(self.folder, "home")
-        self.runtime = os.path.join(self.folder, "runtime")
-        self.trace = os.path.join(self.folder, "trace.txt")
-        os.makedirs(self.home)
-        os.makedirs(self.runtime, mode=0o700)
-        self.xvfb = None
-        self.strace = None
-        self.display = None
+        self.session = harness.Session(bare=True)
+        self.home = None
+        self.runtime = None
+        self.trace = None
+
+    @property
+    def display(self):
+        return self.session.display
 
     def start(self):
-        reader, writer = os.pipe()
-        self.xvfb = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(writer), "-screen", "0", "1024x768x24", "-dpi", "96", "-nolisten", "tcp"],
-            pass_fds=(writer,),
-            stdout=subprocess.DEVNULL,
-            stderr=subprocess.DEVNULL,
-            start_new_session=True,
-        )
-        os.close(writer)
-        with os.fdopen(reader) as numbers:
-            self.display = ":" + numbers.readline().strip()
-        env = {
+        session = self.session.start()
+        self.home = os.path.join(session.workdir, "home")
+        os.makedirs(self.home)
+        self.runtime = session.env["XDG_RUNTIME_DIR"]
+        self.trace = os.path.join(session.workdir, "trace.txt")
+        # Nothing of a desktop: only what the toolkit needs to reach the display.
+        sanitizer_settings = {
+            key: value for key, value in session.env.items() if key.startswith(("ASAN_", "UBSAN_", "LSAN_"))
+        }
+        session.env = {
             "PATH": "/usr/bin:/bin",
             "HOME": self.home,
             "XDG_RUNTIME_DIR": self.runtime,
-            "DISPLAY": self.display,
+            "DISPLAY": session.display,
             "LANG": "C.UTF-8",
+            **sanitizer_settings,
         }
-        for key in ("ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"):
-            if key in os.environ:
-                env[key] = os.environ[key]
-        self.strace = subprocess.Popen(
-            ["strace", "-f", "-qq", "-e", "signal=none", "-e", "trace=%file,%network,execve", "-o", self.trace, PROGRAM],
-            env=env,
-            stdout=subprocess.DEVNULL,
-            stderr=subprocess.DEVNULL,
-            start_new_session=True,
-        )
-        self.window = self.wait_for_window("Brivana", scaled(60))
-        self.left, self.top = self.client_origin()
-
-    def xdotool(self, *arguments, check=True):
-        completed = subprocess.run(
-            ["xdotool", *arguments],
-            env={"PATH": "/usr/bin:/bin", "DISPLAY": self.display},
-            capture_output=True,
-            text=True,
-            timeout=scaled(30),
-        )
-        if check and completed.returncode != 0:
-            raise AssertionError(f"xdotool {arguments} failed: {completed.stderr}")
-        return completed.stdout
-
-    def windows(self, title):
-        return self.xdotool("search", "--onlyvisible", "--name", f"^{title}$", check=False).split()
-
-    def wait_for_window(self, title, timeout):
-        deadline = time.monotonic() + timeout
-        while time.monotonic() < deadline:
-            found = self.windows(title)
-            if found:
-                time.sleep(scaled(0.3))
-                return found[0]
-            if self.strace.poll() is not None:
-                raise AssertionError("the program ended before showing its window")
-            time.sleep(0.1)
-        raise AssertionError(f'no window "{title}" within {timeout:.0f} s')
-
-    def client_origin(self):
-        values = dict(line.split("=", 1) for line in self.xdotool("getwindowgeometry", "--shell", self.window).split())
-        return int(values["X"]), int(values["Y"])
-
-    def move(self, point):
-        self.xdotool("mousemove", str(self.left + point[0]), str(self.top + point[1]))
-        time.sleep(scaled(0.1))
-
-    def click(self, point):
-        self.move(point)
-        self.xdotool("click", "1")
-        time.sleep(scaled(0.3))
+        strace = ["strace", "-f", "-qq", "-e", "signal=none", "-e", "trace=%file,%network,execve", "-o", self.trace]
+        session.launch(PROGRAM, timeout=60, wrapper=strace)
 
     def type_over(self, point, text):
-        self.click(point)
-        self.xdotool("key", "ctrl+a")
-        self.xdotool("type", "--delay", "20", text)
+        self.session.click_at(*point)
+        self.session.chord("ctrl", "a")
+        self.session.type_text(text, delay_ms=20)
 
     def answer_warning(self, key):
-        self.wait_for_window("ATTENZIONE", scaled(20))
-        self.xdotool("key", key)
-        deadline = time.monotonic() + scaled(20)
-        while self.windows("ATTENZIONE"):
-            if time.monotonic() > deadline:
-                raise AssertionError("the message box stayed open")
-            time.sleep(0.1)
+        session = self.session
+        wait_until(lambda: session.visible_windows("ATTENZIONE"), 20, "the warning box")
+        session.key(key)
+        wait_until(lambda: not session.visible_windows("ATTENZIONE"), 20, "the warning box to close")
 
     def use_like_a_person(self):
-        self.click(CONFIRM)  # a result picture
-        self.move(RESULT_AREA)
-        self.move(TOP_BAND)  # clears it
+        session = self.session
+        session.click_at(*CONFIRM)  # a result picture
+        session.move_to(*RESULT_AREA)
+        session.move_to(*TOP_BAND)  # clears it
         self.type_over(AGE_LIST_TEXT, "abc")
-        self.click(CONFIRM)
+        session.click_at(*CONFIRM)
         self.answer_warning("Return")
         self.type_over(MONTH_LIST_TEXT, "xyz")
-        self.click(CONFIRM)
+        session.click_at(*CONFIRM)
         self.answer_warning("Escape")
-        self.move(CONFIRM)  # the hand cursor
-        self.move(RESULT_AREA)
+        session.move_to(*CONFIRM)  # the hand cursor
+        session.move_to(*RESULT_AREA)
 
     def program_pid(self):
         for pid, call, arguments, result in parse_trace(self.trace):
@@ -212,19 +155,18 @@ class Run:
         raise AssertionError("the trace shows no start of the program")
 
     def close(self):
-        if self.strace is not None and self.strace.poll() is None:
+        # The program is ended on its own first, so that strace sees it to the end.
+        traced = self.session.app
+        if traced is not None and traced.poll() is None:
             try:
                 os.kill(self.program_pid(), signal.SIGTERM)
-                self.strace.wait(timeout=scaled(30))
+                traced.wait(timeout=scaled(30))
             except (AssertionError, ProcessLookupError, subprocess.TimeoutExpired):
-                os.killpg(self.strace.pid, signal.SIGKILL)
-                self.strace.wait()
-        if self.xvfb is not None:
-            os.killpg(self.xvfb.pid, signal.SIGTERM)
-            self.xvfb.wait()
+                pass  # ending the session ends whatever is left
+        self.session.close()
 
     def discard(self):
-        shutil.rmtree(self.folder, ignore_errors=True)
+        self.session.discard()
 
 
 class FileAndSocketUseTest(unittest.TestCase):
