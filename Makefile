@@ -12,7 +12,7 @@ JOBS ?= $(shell nproc)
 RELEASE := build/release
 ASAN := build/asan
 
-.PHONY: all build run test lint test-release test-asan deps-build deps-run deps-test \
+.PHONY: all build compile-release run test lint test-release test-asan deps-build deps-run deps-test \
 	artwork deps-artwork bench package
 
 all: build
@@ -24,7 +24,10 @@ deps-run:
 deps-test:
 	@scripts/install-deps test
 
-build: deps-build
+build: deps-build compile-release
+
+# Configures and builds the release preset; the program is linked to build/brivana.
+compile-release:
 	@cmake --preset release >/dev/null
 	@cmake --build --preset release -j $(JOBS)
 	@ln -sfn release/brivana build/brivana
@@ -35,10 +38,7 @@ run: deps-run build
 test: deps-test
 	@$(MAKE) --no-print-directory test-release test-asan
 
-test-release:
-	@cmake --preset release >/dev/null
-	@cmake --build --preset release -j $(JOBS)
-	@ln -sfn release/brivana build/brivana
+test-release: compile-release
 	ctest --preset release -j $(JOBS)
 
 test-asan:
