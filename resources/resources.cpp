@@ -2,6 +2,7 @@
 
 #include "resources/embedded.h"
 #include "resources/formats.h"
+#include "version_data.h"
 
 #include <array>
 
@@ -78,15 +79,15 @@ std::optional<Image> loadIcon(std::uint16_t groupId) {
 
 const VersionRecord& versionRecord() {
     static constexpr VersionRecord record{
-        .fileVersion = {1, 0, 0, 0},
-        .productVersion = {1, 0, 0, 0},
-        .companyName = "Brivana",
-        .productName = "Brivana",
-        .fileVersionText = "1.00",
-        .productVersionText = "1.00",
-        .internalName = "Brivana",
-        .originalFilename = "Brivana.exe",
-        .stringTable = "041004B0",
+        .fileVersion = {BRIVANA_VERSION_NUMBERS},
+        .productVersion = {BRIVANA_VERSION_NUMBERS},
+        .companyName = BRIVANA_COMPANY_NAME,
+        .productName = BRIVANA_PRODUCT_NAME,
+        .fileVersionText = BRIVANA_FILE_VERSION_TEXT,
+        .productVersionText = BRIVANA_PRODUCT_VERSION_TEXT,
+        .internalName = BRIVANA_INTERNAL_NAME,
+        .originalFilename = BRIVANA_ORIGINAL_FILENAME,
+        .stringTable = BRIVANA_STRING_TABLE,
     };
     return record;
 }

@@ -53,6 +53,8 @@ inline constexpr std::uint16_t kMaleResultPictureId = 101;
 inline constexpr std::uint16_t kFemaleResultPictureId = 102;
 inline constexpr std::uint16_t kHandCursorId = 101;
 inline constexpr std::uint16_t kProgramIconId = 1;
+// On Windows the background picture is raw data (RT_RCDATA) under this id.
+inline constexpr std::uint16_t kBackgroundPictureId = 1;
 
 constexpr std::uint16_t resultPictureId(core::Outcome outcome) {
     return outcome == core::Outcome::Male ? kMaleResultPictureId : kFemaleResultPictureId;
@@ -78,8 +80,9 @@ std::optional<Image> loadBitmap(std::uint16_t id);
 std::optional<CursorImage> loadCursor(std::uint16_t groupId);
 std::optional<Image> loadIcon(std::uint16_t groupId);
 
-// The version record's fields, kept for the Windows build's resource script;
-// on Linux the application name and version are set from them.
+// The version record's fields (resources/version.cmake, which also writes the
+// Windows executable's version resource); on Linux the application name and
+// version are set from them.
 struct VersionRecord {
     std::uint16_t fileVersion[4];
     std::uint16_t productVersion[4];

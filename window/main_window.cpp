@@ -2,25 +2,9 @@
 
 #include "resources/resources.h"
 
-#include <algorithm>
 #include <string>
 
 namespace brivana::window {
-
-const ElementSpec* findElement(ElementId id) {
-    const auto found = std::ranges::find(kLayout, id, &ElementSpec::id);
-    return found != kLayout.end() ? &*found : nullptr;
-}
-
-std::optional<ElementId> windowMouseTarget(int x, int y, double dpi) {
-    for (const ElementSpec& spec : kLayout) {
-        if (!spec.parent && catchesWindowMouse(spec.kind) &&
-            toPixels(spec.rect, dpi).contains(x, y)) {
-            return spec.id;
-        }
-    }
-    return std::nullopt;
-}
 
 std::string_view resultPictureName(std::uint16_t bitmapId) {
     switch (bitmapId) {

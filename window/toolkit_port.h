@@ -4,34 +4,13 @@
 #pragma once
 
 #include "core/prediction.h"
+#include "window/layout.h"
 
 #include <cstdint>
 #include <memory>
 #include <string_view>
 
 namespace brivana::window {
-
-// Every element of the window, named by its kind and number.
-enum class ElementId {
-    Form1,
-    Frame1,
-    Label6,
-    Shape5,
-    Label4,
-    Combo2,
-    Command1,
-    Combo1,
-    Shape4,
-    Label3,
-    Image2,
-    Image1,
-    Label5,
-    Shape3,
-    Shape2,
-    Label2,
-    Label1,
-    Shape1,
-};
 
 // A picture or a cursor loaded from the embedded resources. Each load returns
 // a fresh object; the element that shows it owns it until it is replaced or
