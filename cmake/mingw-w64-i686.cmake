@@ -18,6 +18,8 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 # The C and C++ runtimes go into each executable: it needs no DLL but the
 # system's own.
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
+# Release executables carry no symbol tables: they would triple the size.
+set(CMAKE_EXE_LINKER_FLAGS_RELEASE_INIT "-s")
 
 find_program(BRIVANA_WINE wine REQUIRED)
 set(CMAKE_CROSSCOMPILING_EMULATOR ${BRIVANA_WINE})
