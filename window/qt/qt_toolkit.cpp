@@ -2,6 +2,7 @@
 
 #include "resources/resources.h"
 #include "window/qt/italian_texts.h"
+#include "window/qt/jpeg_picture.h"
 #include "window/qt/qt_elements.h"
 
 #include <QGuiApplication>
@@ -13,11 +14,7 @@
 #include <QStyle>
 
 #include <algorithm>
-#include <csetjmp>
-#include <cstdio> // jpeglib.h uses FILE without including it
 #include <vector>
-
-#include <jpeglib.h>
 
 namespace brivana::window::qt {
 
@@ -27,52 +24,12 @@ QString toQString(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-// libjpeg reports a broken stream through error_exit, which must not return:
-// jumping back gives an empty picture instead of ending the program.
-struct JpegErrors {
-    jpeg_error_mgr manager;
-    std::jmp_buf failed;
-};
-
-[[noreturn]] void abandonDecoding(j_common_ptr decoder) {
-    std::longjmp(reinterpret_cast<JpegErrors*>(decoder->err)->failed, 1);
-}
-
-// Only the background's top-left part inside the client area is ever shown.
-// libjpeg decodes just those rows, and the columns up to a little past the
-// visible ones, so that the last visible column is upsampled as in a full
-// decode. Calling it directly also spares loading Qt's image plugins, which
-// with the full decode was the largest part of start-up beyond Qt's own.
+// Only the background's top-left part inside the client area is ever shown,
+// and only that part is decoded. Calling libjpeg directly also spares loading
+// Qt's image plugins, which with the full decode was the largest part of
+// start-up beyond Qt's own.
 QImage backgroundPicture(QSize visible) {
-    constexpr JDIMENSION kColumnMargin = 16; // one chroma block
-    const auto jpeg = resources::backgroundJpeg();
-    QImage decoded;
-    jpeg_decompress_struct decoder{};
-    JpegErrors errors{};
-    decoder.err = jpeg_std_error(&errors.manager);
-    errors.manager.error_exit = abandonDecoding;
-    if (setjmp(errors.failed) != 0) {
-        jpeg_destroy_decompress(&decoder);
-        return {};
-    }
-    jpeg_create_decompress(&decoder);
-    jpeg_mem_src(&decoder, reinterpret_cast<const unsigned char*>(jpeg.data()), jpeg.size());
-    jpeg_read_header(&decoder, TRUE);
-    decoder.out_color_space = JCS_EXT_BGRX; // the byte order of QImage::Format_RGB32
-    jpeg_start_decompress(&decoder);
-    JDIMENSION left = 0;
-    JDIMENSION columns =
-        std::min(static_cast<JDIMENSION>(visible.width()) + kColumnMargin, decoder.output_width);
-    jpeg_crop_scanline(&decoder, &left, &columns);
-    const int rows = std::min(visible.height(), static_cast<int>(decoder.output_height));
-    decoded = QImage(static_cast<int>(decoder.output_width), rows, QImage::Format_RGB32);
-    while (static_cast<int>(decoder.output_scanline) < rows) {
-        JSAMPROW row = decoded.scanLine(static_cast<int>(decoder.output_scanline));
-        jpeg_read_scanlines(&decoder, &row, 1);
-    }
-    jpeg_abort_decompress(&decoder);
-    jpeg_destroy_decompress(&decoder);
-    return decoded.copy(0, 0, std::min(visible.width(), decoded.width()), rows);
+    return decodeJpegTopLeft(resources::backgroundJpeg(), visible);
 }
 
 double screenDpi() {
