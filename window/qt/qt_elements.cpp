@@ -275,9 +275,11 @@ void FormSurface::mousePressEvent(QMouseEvent* event) {
     }
 }
 
-// The second press of a double click makes no second click.
-void FormSurface::mouseDoubleClickEvent(QMouseEvent*) {
-    pressedOn_.reset();
+// The second press of a double click is a press like the first: the confirm
+// control stands in for a push button, which reports both clicks, and a user
+// who changed a list between them expects the new lists' picture.
+void FormSurface::mouseDoubleClickEvent(QMouseEvent* event) {
+    mousePressEvent(event);
 }
 
 // A click is a left press and release over the same element.

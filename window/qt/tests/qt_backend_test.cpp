@@ -63,11 +63,15 @@ public:
 
     std::vector<ElementId> moves;
     std::vector<ElementId> clicks;
+    std::function<void()> afterClick; // run after each click's action
 
     void load() override { actions_.load(); }
     void click(ElementId element) override {
         clicks.push_back(element);
         actions_.click(element);
+        if (afterClick) {
+            afterClick();
+        }
     }
     void mouseMove(ElementId element, const MouseMove& move) override {
         moves.push_back(element);
@@ -288,22 +292,43 @@ TEST_F(QtWindow, ClickOnTheConfirmLabelNeedsPressAndReleaseOnIt) {
     EXPECT_EQ(events.clicks, std::vector{ElementId::Label3});
 }
 
-TEST_F(QtWindow, ADoubleClickConfirmsOnce) {
-    // What a widget receives for a double click: press, release, then the
-    // second press as a double-click event, and its release.
-    const QPointF point = rectOf(ElementId::Label3).center();
-    const QPointF global = form->mapToGlobal(point);
-    const std::pair<QEvent::Type, Qt::MouseButtons> sequence[] = {
-        {QEvent::MouseButtonPress, Qt::LeftButton},
-        {QEvent::MouseButtonRelease, Qt::NoButton},
-        {QEvent::MouseButtonDblClick, Qt::LeftButton},
-        {QEvent::MouseButtonRelease, Qt::NoButton},
-    };
-    for (const auto& [type, buttons] : sequence) {
-        QMouseEvent event(type, point, global, Qt::LeftButton, buttons, Qt::NoModifier);
-        QApplication::sendEvent(form, &event);
+// Counts the double-click events a widget receives.
+class DoubleClickCounter final : public QObject {
+public:
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        count += event->type() == QEvent::MouseButtonDblClick ? 1 : 0;
+        return false;
     }
-    EXPECT_EQ(events.clicks, std::vector{ElementId::Label3});
+};
+
+TEST_F(QtWindow, EachClickOfADoubleClickConfirmsWithTheListsAsTheyAreThen) {
+    // Between the two clicks the user presses Down in the month list: 18 and
+    // January is a girl, 18 and February a boy.
+    QComboBox* months = list(ElementId::Combo2);
+    events.afterClick = [&] {
+        if (events.clicks.size() == 1) {
+            ASSERT_EQ(label(ElementId::Image1)->accessibleName(), "Femminuccia");
+            months->setFocus();
+            QTest::keyClick(months, Qt::Key_Down);
+            ASSERT_EQ(months->currentText(), "Febbraio");
+        }
+    };
+    DoubleClickCounter doubleClicks;
+    form->installEventFilter(&doubleClicks);
+
+    // The pointer rests on "CONFERMA"; the clicks go through the window
+    // system, where Qt itself makes the second press a double click: both
+    // presses carry the same time.
+    const QPoint confirmPoint = rectOf(ElementId::Label3).center();
+    moveTo(confirmPoint);
+    QTest::mouseDClick(form->windowHandle(), Qt::LeftButton, {}, confirmPoint);
+
+    EXPECT_EQ(doubleClicks.count, 1) << "the second press was not a double click";
+    EXPECT_EQ(events.clicks, (std::vector{ElementId::Label3, ElementId::Label3}));
+    EXPECT_EQ(label(ElementId::Image1)->accessibleName(), "Maschietto");
 }
 
 // ---- Hover ------------------------------------------------------------------
