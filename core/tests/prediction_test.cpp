@@ -6,6 +6,7 @@
 #include <climits>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -19,6 +20,42 @@ using brivana::core::predict;
 using brivana::core::SelectionIndex;
 using brivana::core::SelectorKind;
 using Kind = ConfirmResult::Kind;
+
+// ---- The chart as written down, every cell through the confirm rules ------------
+
+struct ChartRow {
+    int age;
+    std::string_view letters; // January first
+};
+
+// The chart row by row, copied from its written form; nothing here is derived
+// from the program's own table.
+constexpr std::array<ChartRow, 28> kChartAsWritten = {{
+    {18, "FMFMMMMMMMMM"}, {19, "MFMFFMMFMMFF"}, {20, "FMFMMMMMMFMM"}, {21, "MFFFFFFFFFFF"},
+    {22, "FMMFMFFMFFFF"}, {23, "MMMFMMFFFMMF"}, {24, "MFFMMFMFMMFM"}, {25, "FMFMFMFMFMMM"},
+    {26, "MMMMMFMFFMFF"}, {27, "FFMMFMFFMFMM"}, {28, "MMMFFMFMFFMF"}, {29, "FMFFMFMMFMFF"},
+    {30, "MMFMFMMMMMMM"}, {31, "MMMMFFMFMFFF"}, {32, "MFFMFMMFMMFM"}, {33, "FMMFFMFMFMMF"},
+    {34, "MMFFMFMMFMFF"}, {35, "MFMFMFMFMMFM"}, {36, "MFMMMFMMFFFF"}, {37, "FFMFFFMFFMMM"},
+    {38, "MMFFMFFMFFMF"}, {39, "FFMFFFMFMMFM"}, {40, "MMMFMFMFMFFM"}, {41, "FFMFMMFFMFMF"},
+    {42, "MFFMMMMMFMFM"}, {43, "FMFFMMMFFFMM"}, {44, "MFFFMFMMFMFM"}, {45, "FMFMFFMFMFMF"},
+}};
+
+TEST(ConceptionChart, EveryCellConfirmsAsTheWrittenChartSays) {
+    constexpr std::array<std::string_view, 12> kMonths = {
+        "Gennaio", "Febbraio", "Marzo",     "Aprile",  "Maggio",   "Giugno",
+        "Luglio",  "Agosto",   "Settembre", "Ottobre", "Novembre", "Dicembre"};
+    for (const ChartRow& row : kChartAsWritten) {
+        ASSERT_EQ(row.letters.size(), kMonths.size()) << row.age;
+        for (std::size_t month = 0; month < kMonths.size(); ++month) {
+            const ConfirmResult result = evaluateConfirm(static_cast<SelectionIndex>(row.age - 18),
+                                                         static_cast<SelectionIndex>(month));
+            const ConfirmResult expected = ConfirmResult::predicted(
+                row.letters[month] == 'M' ? Outcome::Male : Outcome::Female);
+            EXPECT_EQ(result, expected) << row.age << " years, " << kMonths[month]
+                                        << ": the chart says " << row.letters[month];
+        }
+    }
+}
 
 // ---- The chart, read only through lookupLetter -------------------------------
 
