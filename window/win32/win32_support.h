@@ -1,0 +1,55 @@
+// Small helpers for the Win32 backend: UTF-8 to UTF-16 text, owning handles
+// for GDI objects, and a memory device context to paint into.
+#pragma once
+
+#include <windows.h>
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <type_traits>
+
+namespace brivana::window::win32 {
+
+// The shared code's UTF-8 text as the UTF-16 the system's calls take.
+std::wstring toWide(std::string_view text);
+
+struct GdiObjectDeleter {
+    void operator()(void* object) const { DeleteObject(static_cast<HGDIOBJ>(object)); }
+};
+
+// An owned GDI object (font, bitmap, brush), deleted with DeleteObject.
+template <class Handle>
+using GdiObject = std::unique_ptr<std::remove_pointer_t<Handle>, GdiObjectDeleter>;
+
+// Selects an object into a device context and puts the previous one back.
+class Selection {
+public:
+    Selection(HDC dc, HGDIOBJ object) : dc_(dc), previous_(SelectObject(dc, object)) {}
+    ~Selection() { SelectObject(dc_, previous_); }
+    Selection(const Selection&) = delete;
+    Selection& operator=(const Selection&) = delete;
+
+private:
+    HDC dc_;
+    HGDIOBJ previous_;
+};
+
+// A memory device context compatible with `reference`, with a bitmap of the
+// given size selected into it.
+class MemoryCanvas {
+public:
+    MemoryCanvas(HDC reference, int width, int height);
+    ~MemoryCanvas();
+    MemoryCanvas(const MemoryCanvas&) = delete;
+    MemoryCanvas& operator=(const MemoryCanvas&) = delete;
+
+    HDC dc() const { return dc_; }
+
+private:
+    HDC dc_;
+    GdiObject<HBITMAP> bitmap_;
+    HGDIOBJ previous_;
+};
+
+} // namespace brivana::window::win32

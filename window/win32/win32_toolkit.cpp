@@ -1,0 +1,760 @@
+#include "window/win32/win32_toolkit.h"
+
+#include "resources/resources.h"
+#include "window/win32/background_picture.h"
+
+#include <commctrl.h>
+#include <objbase.h>
+#include <windowsx.h>
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+namespace brivana::window::win32 {
+
+namespace {
+
+constexpr wchar_t kFormClass[] = L"BrivanaForm";
+constexpr wchar_t kPanelClass[] = L"BrivanaPanel";
+
+// A caption, a system menu with its close button, and a fixed size: neither
+// a sizing border nor minimise and maximise buttons.
+constexpr DWORD kFormStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
+// The dialog manager (Tab between the lists) looks into the form's children.
+constexpr DWORD kFormExStyle = WS_EX_CONTROLPARENT;
+
+constexpr DWORD kListStyle =
+    WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWN | CBS_AUTOHSCROLL;
+// Never shown and outside the keyboard order, so it takes no input.
+constexpr DWORD kButtonStyle = WS_CHILD | BS_PUSHBUTTON;
+constexpr DWORD kPanelStyle = WS_CHILD | WS_CLIPSIBLINGS;
+
+// Entries an open drop-down list has room for before it scrolls.
+constexpr int kListVisibleEntries = 8;
+
+// Control ids of the element windows; clear of IDOK and IDCANCEL, which the
+// dialog manager sends for Enter and Escape.
+constexpr int kFirstControlId = 1000;
+
+int controlId(ElementId id) {
+    return kFirstControlId + static_cast<int>(id);
+}
+
+bool isOwnWindow(ElementKind kind) {
+    return kind == ElementKind::Panel || kind == ElementKind::DropDownList ||
+           kind == ElementKind::PushButton;
+}
+
+double screenDpi() {
+    const HDC screen = GetDC(nullptr);
+    const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
+    ReleaseDC(nullptr, screen);
+    return dpi > 0 ? dpi : 96.0;
+}
+
+COLORREF toColorRef(Rgb colour) {
+    return RGB(colour.red, colour.green, colour.blue);
+}
+
+bool sameFont(const FontSpec& a, const FontSpec& b) {
+    return a.points == b.points && a.bold == b.bold;
+}
+
+GdiObject<HFONT> createFont(const FontSpec& spec, double dpi) {
+    LOGFONTW font{};
+    font.lfHeight = -static_cast<LONG>(std::lround(spec.points * dpi / 72.0));
+    font.lfWeight = spec.bold ? FW_BOLD : FW_NORMAL;
+    font.lfCharSet = DEFAULT_CHARSET;
+    font.lfOutPrecision = OUT_DEFAULT_PRECIS;
+    font.lfClipPrecision = CLIP_DEFAULT_PRECIS;
+    font.lfQuality = DEFAULT_QUALITY;
+    font.lfPitchAndFamily = DEFAULT_PITCH | FF_SWISS; // the nearest sans-serif where missing
+    const std::wstring face = toWide(kFontFace);
+    face.copy(font.lfFaceName, LF_FACESIZE - 1);
+    return GdiObject<HFONT>(CreateFontIndirectW(&font));
+}
+
+std::wstring windowText(HWND window) {
+    const auto length = static_cast<int>(SendMessageW(window, WM_GETTEXTLENGTH, 0, 0));
+    std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
+    const auto copied = static_cast<int>(
+        SendMessageW(window, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data())));
+    text.resize(static_cast<std::size_t>(std::clamp(copied, 0, length)));
+    return text;
+}
+
+std::wstring listEntryText(HWND list, int index) {
+    const auto length = static_cast<int>(SendMessageW(list, CB_GETLBTEXTLEN, index, 0));
+    if (length < 0) {
+        return {};
+    }
+    std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
+    const auto copied = static_cast<int>(
+        SendMessageW(list, CB_GETLBTEXT, index, reinterpret_cast<LPARAM>(text.data())));
+    text.resize(static_cast<std::size_t>(std::clamp(copied, 0, length)));
+    return text;
+}
+
+Win32Toolkit* toolkitOf(HWND window) {
+    return reinterpret_cast<Win32Toolkit*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+}
+
+// Remembers the toolkit handed to CreateWindowExW on the window itself.
+Win32Toolkit* attachToolkit(HWND window, UINT message, LPARAM lParam) {
+    if (message == WM_NCCREATE) {
+        const auto* creation = reinterpret_cast<const CREATESTRUCTW*>(lParam);
+        SetWindowLongPtrW(window, GWLP_USERDATA,
+                          reinterpret_cast<LONG_PTR>(creation->lpCreateParams));
+    }
+    return toolkitOf(window);
+}
+
+} // namespace
+
+// ---- Creation ---------------------------------------------------------------
+
+Win32Toolkit::Win32Toolkit(HINSTANCE module) : module_(module), dpi_(screenDpi()) {
+    const SIZE client{twipsToPixels(kForm.clientWidth, dpi_),
+                      twipsToPixels(kForm.clientHeight, dpi_)};
+    // The picture loader is a COM object; the apartment is needed only while
+    // it decodes.
+    const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    background_ = decodeBackgroundPicture(module_, resources::kBackgroundPictureId, client);
+    if (SUCCEEDED(com)) {
+        CoUninitialize();
+    }
+
+    fonts_.push_back({kForm.font, createFont(kForm.font, dpi_)});
+    for (const ElementSpec& spec : kLayout) {
+        if (spec.kind == ElementKind::Label) {
+            labelTexts_[spec.id] = toWide(spec.look.text);
+        }
+        const auto wanted = spec.look.font;
+        if (wanted && std::ranges::none_of(fonts_, [&](const LoadedFont& loaded) {
+                return sameFont(loaded.spec, *wanted);
+            })) {
+            fonts_.push_back({*wanted, createFont(*wanted, dpi_)});
+        }
+    }
+
+    const auto programIcon = MAKEINTRESOURCEW(resources::kProgramIconId);
+    bigIcon_ =
+        static_cast<HICON>(LoadImageW(module_, programIcon, IMAGE_ICON, GetSystemMetrics(SM_CXICON),
+                                      GetSystemMetrics(SM_CYICON), 0));
+    smallIcon_ = static_cast<HICON>(LoadImageW(module_, programIcon, IMAGE_ICON,
+                                               GetSystemMetrics(SM_CXSMICON),
+                                               GetSystemMetrics(SM_CYSMICON), 0));
+
+    INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES};
+    InitCommonControlsEx(&controls);
+    registerClasses();
+    createForm();
+    createElementWindows();
+}
+
+Win32Toolkit::~Win32Toolkit() {
+    tearingDown_ = true;
+    if (form_) {
+        DestroyWindow(form_);
+    }
+    customCursor_.reset();
+    UnregisterClassW(kFormClass, module_);
+    UnregisterClassW(kPanelClass, module_);
+    if (bigIcon_) {
+        DestroyIcon(bigIcon_);
+    }
+    if (smallIcon_) {
+        DestroyIcon(smallIcon_);
+    }
+}
+
+void Win32Toolkit::registerClasses() {
+    // No CS_DBLCLKS: the second click of a double click arrives as an
+    // ordinary press, so every click on the confirm label confirms. No class
+    // cursor: the form answers WM_SETCURSOR itself.
+    WNDCLASSEXW form{};
+    form.cbSize = sizeof form;
+    form.lpfnWndProc = formProcedure;
+    form.hInstance = module_;
+    form.hIcon = bigIcon_;
+    form.hIconSm = smallIcon_;
+    form.lpszClassName = kFormClass;
+    RegisterClassExW(&form);
+
+    WNDCLASSEXW panel{};
+    panel.cbSize = sizeof panel;
+    panel.lpfnWndProc = panelProcedure;
+    panel.hInstance = module_;
+    panel.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    panel.lpszClassName = kPanelClass;
+    RegisterClassExW(&panel);
+}
+
+// The client area has the layout's size at the screen's dpi; the frame is
+// the system's. The window is centred on the work area.
+void Win32Toolkit::createForm() {
+    RECT frame{0, 0, twipsToPixels(kForm.clientWidth, dpi_),
+               twipsToPixels(kForm.clientHeight, dpi_)};
+    AdjustWindowRectEx(&frame, kFormStyle, FALSE, kFormExStyle);
+    const int width = frame.right - frame.left;
+    const int height = frame.bottom - frame.top;
+    RECT work{};
+    SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+    const int left = work.left + (work.right - work.left - width) / 2;
+    const int top = work.top + (work.bottom - work.top - height) / 2;
+    form_ = CreateWindowExW(kFormExStyle, kFormClass, toWide(kForm.title).c_str(), kFormStyle, left,
+                            top, width, height, nullptr, nullptr, module_, this);
+}
+
+// The element windows in keyboard order, so that the dialog manager's Tab
+// follows it; the panel is then raised above the others, as it lies above
+// them in the stacking order.
+void Win32Toolkit::createElementWindows() {
+    std::vector<const ElementSpec*> ownWindows;
+    for (const ElementSpec& spec : kLayout) {
+        if (!spec.parent && isOwnWindow(spec.kind)) {
+            ownWindows.push_back(&spec);
+        }
+    }
+    std::ranges::sort(ownWindows, {}, &ElementSpec::tabIndex);
+    for (const ElementSpec* spec : ownWindows) {
+        windows_[spec->id] = createElementWindow(*spec, form_);
+    }
+    for (const ElementSpec* spec : ownWindows) {
+        if (spec->kind == ElementKind::Panel) {
+            SetWindowPos(windows_[spec->id], HWND_TOP, 0, 0, 0, 0,
+                         SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+        }
+        if (!focusBeforeDeactivation_ && spec->kind == ElementKind::DropDownList) {
+            focusBeforeDeactivation_ = windows_[spec->id];
+        }
+    }
+}
+
+HWND Win32Toolkit::createElementWindow(const ElementSpec& spec, HWND parent) {
+    const RECT place = pixelRect(spec);
+    const int width = place.right - place.left;
+    const int height = place.bottom - place.top;
+    const std::wstring text = toWide(spec.look.text);
+    const auto menu = reinterpret_cast<HMENU>(static_cast<INT_PTR>(controlId(spec.id)));
+    const DWORD shown = spec.look.hiddenAtStart ? 0 : WS_VISIBLE;
+    HWND created = nullptr;
+    switch (spec.kind) {
+    case ElementKind::DropDownList:
+        // The height given here is the open list's; the closed height is
+        // fitted once the font is set.
+        created =
+            CreateWindowExW(0, WC_COMBOBOXW, L"", kListStyle, place.left, place.top, width,
+                            height * (kListVisibleEntries + 1), parent, menu, module_, nullptr);
+        SendMessageW(created, WM_SETFONT, reinterpret_cast<WPARAM>(font(spec.look.font)), FALSE);
+        SetWindowTextW(created, text.c_str());
+        fitListHeight(created, height);
+        break;
+    case ElementKind::PushButton:
+        created = CreateWindowExW(0, WC_BUTTONW, text.c_str(), kButtonStyle | shown, place.left,
+                                  place.top, width, height, parent, menu, module_, nullptr);
+        SendMessageW(created, WM_SETFONT, reinterpret_cast<WPARAM>(font(spec.look.font)), FALSE);
+        break;
+    case ElementKind::Panel:
+        created = CreateWindowExW(0, kPanelClass, text.c_str(), kPanelStyle | shown, place.left,
+                                  place.top, width, height, parent, menu, module_, this);
+        break;
+    default:
+        break;
+    }
+    return created;
+}
+
+// A drop-down combo box is as high as its edit field, which follows the
+// font; the field is made as high as the layout asks.
+void Win32Toolkit::fitListHeight(HWND list, int height) {
+    RECT closed{};
+    GetWindowRect(list, &closed);
+    const auto field = static_cast<int>(SendMessageW(list, CB_GETITEMHEIGHT, WPARAM(-1), 0));
+    const int wanted = field + height - (closed.bottom - closed.top);
+    if (field > 0 && wanted > 0 && wanted != field) {
+        SendMessageW(list, CB_SETITEMHEIGHT, WPARAM(-1), wanted);
+    }
+}
+
+HFONT Win32Toolkit::font(std::optional<FontSpec> spec) const {
+    const FontSpec wanted = spec.value_or(kForm.font);
+    for (const LoadedFont& loaded : fonts_) {
+        if (sameFont(loaded.spec, wanted)) {
+            return loaded.font.get();
+        }
+    }
+    return fonts_.front().font.get();
+}
+
+RECT Win32Toolkit::pixelRect(const ElementSpec& spec) const {
+    const PixelRect pixels = toPixels(spec.rect, dpi_);
+    return {pixels.left, pixels.top, pixels.left + pixels.width, pixels.top + pixels.height};
+}
+
+HWND Win32Toolkit::elementWindow(ElementId id) const {
+    if (id == ElementId::Form1) {
+        return form_;
+    }
+    const auto found = windows_.find(id);
+    return found == windows_.end() ? nullptr : found->second;
+}
+
+void Win32Toolkit::invalidateElement(ElementId id) {
+    const ElementSpec* spec = findElement(id);
+    if (!spec) {
+        return;
+    }
+    const HWND surface = spec->parent ? elementWindow(*spec->parent) : form_;
+    const RECT place = pixelRect(*spec);
+    InvalidateRect(surface, &place, FALSE);
+}
+
+// ---- Start and message loop ---------------------------------------------------
+
+void Win32Toolkit::start(ToolkitEvents& events) {
+    events_ = &events;
+    events.load();
+    ShowWindow(form_, SW_SHOWNORMAL);
+    UpdateWindow(form_);
+    if (focusBeforeDeactivation_) {
+        SetFocus(focusBeforeDeactivation_);
+    }
+}
+
+int Win32Toolkit::run() {
+    MSG message{};
+    BOOL received = FALSE;
+    while ((received = GetMessageW(&message, nullptr, 0, 0)) != 0) {
+        if (received == -1) {
+            return 1;
+        }
+        // The dialog manager moves the focus between the lists with Tab.
+        if (!form_ || !IsDialogMessageW(form_, &message)) {
+            TranslateMessage(&message);
+            DispatchMessageW(&message);
+        }
+    }
+    return static_cast<int>(message.wParam);
+}
+
+// ---- Window procedures --------------------------------------------------------
+
+LRESULT CALLBACK Win32Toolkit::formProcedure(HWND window, UINT message, WPARAM wParam,
+                                             LPARAM lParam) {
+    Win32Toolkit* toolkit = attachToolkit(window, message, lParam);
+    if (toolkit && message == WM_NCCREATE) {
+        toolkit->form_ = window;
+    }
+    return toolkit ? toolkit->handleFormMessage(message, wParam, lParam)
+                   : DefWindowProcW(window, message, wParam, lParam);
+}
+
+LRESULT CALLBACK Win32Toolkit::panelProcedure(HWND window, UINT message, WPARAM wParam,
+                                              LPARAM lParam) {
+    Win32Toolkit* toolkit = attachToolkit(window, message, lParam);
+    return toolkit ? toolkit->handlePanelMessage(window, message, wParam, lParam)
+                   : DefWindowProcW(window, message, wParam, lParam);
+}
+
+LRESULT Win32Toolkit::handleFormMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_ERASEBKGND:
+        return 1; // the whole client area is painted in WM_PAINT
+    case WM_PAINT:
+        paintBuffered(form_, [this](HDC dc, const RECT& client) { paintForm(dc, client); });
+        return 0;
+    case WM_MOUSEMOVE:
+        mouseMoved(wParam, GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
+        return 0;
+    case WM_MOUSELEAVE:
+        lastMovePosition_.reset();
+        return 0;
+    case WM_LBUTTONDOWN:
+        mousePressed(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
+        return 0;
+    case WM_LBUTTONUP:
+        mouseReleased(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
+        return 0;
+    case WM_CAPTURECHANGED:
+        pressedOn_.reset();
+        return 0;
+    case WM_SETCURSOR:
+        // The custom cursor shows over the form's own surface only; the
+        // element windows keep their own cursors.
+        if (reinterpret_cast<HWND>(wParam) == form_ && LOWORD(lParam) == HTCLIENT) {
+            showCurrentCursor();
+            return TRUE;
+        }
+        break;
+    case WM_COMMAND:
+        // Only the hidden button's click; Enter and Escape come as IDOK and
+        // IDCANCEL from the dialog manager and do nothing.
+        if (LOWORD(wParam) == controlId(ElementId::Command1) && HIWORD(wParam) == BN_CLICKED &&
+            events_) {
+            events_->click(ElementId::Command1);
+        }
+        return 0;
+    case WM_ACTIVATE:
+        // Back to the element that had the focus, as a dialog does, rather
+        // than to the form itself.
+        if (LOWORD(wParam) == WA_INACTIVE) {
+            const HWND focus = GetFocus();
+            if (focus && IsChild(form_, focus)) {
+                focusBeforeDeactivation_ = focus;
+            }
+        } else if (focusBeforeDeactivation_ && IsWindow(focusBeforeDeactivation_)) {
+            SetFocus(focusBeforeDeactivation_);
+        }
+        return 0;
+    case WM_DESTROY:
+        if (!tearingDown_) {
+            PostQuitMessage(0);
+        }
+        return 0;
+    case WM_NCDESTROY:
+        form_ = nullptr;
+        windows_.clear();
+        break;
+    default:
+        break;
+    }
+    return DefWindowProcW(form_ ? form_ : nullptr, message, wParam, lParam);
+}
+
+LRESULT Win32Toolkit::handlePanelMessage(HWND panel, UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_ERASEBKGND:
+        return 1;
+    case WM_PAINT:
+        for (const ElementSpec& spec : kLayout) {
+            if (elementWindow(spec.id) == panel) {
+                paintBuffered(panel, [this, &spec](HDC dc, const RECT& client) {
+                    paintPanel(dc, client, spec);
+                });
+                return 0;
+            }
+        }
+        break;
+    default:
+        break;
+    }
+    return DefWindowProcW(panel, message, wParam, lParam);
+}
+
+// ---- Painting -----------------------------------------------------------------
+
+// Everything is drawn into a memory bitmap first and copied in one go, so the
+// layers (background, rectangles, pictures, texts) never flicker.
+void Win32Toolkit::paintBuffered(HWND window, const std::function<void(HDC, const RECT&)>& paint) {
+    PAINTSTRUCT update{};
+    const HDC dc = BeginPaint(window, &update);
+    RECT client{};
+    GetClientRect(window, &client);
+    if (client.right > 0 && client.bottom > 0) {
+        const MemoryCanvas canvas(dc, client.right, client.bottom);
+        paint(canvas.dc(), client);
+        const RECT& part = update.rcPaint;
+        BitBlt(dc, part.left, part.top, part.right - part.left, part.bottom - part.top, canvas.dc(),
+               part.left, part.top, SRCCOPY);
+    }
+    EndPaint(window, &update);
+}
+
+void Win32Toolkit::paintForm(HDC dc, const RECT& client) const {
+    const GdiObject<HBRUSH> ground(CreateSolidBrush(toColorRef(kForm.background)));
+    FillRect(dc, &client, ground.get());
+    if (background_) {
+        // One picture pixel per screen pixel, from the top-left corner.
+        BITMAP size{};
+        GetObjectW(background_.get(), sizeof size, &size);
+        const HDC picture = CreateCompatibleDC(dc);
+        {
+            const Selection selected(picture, background_.get());
+            BitBlt(dc, 0, 0, size.bmWidth, size.bmHeight, picture, 0, 0, SRCCOPY);
+        }
+        DeleteDC(picture);
+    }
+    paintElements(dc, std::nullopt);
+}
+
+// The system's window colours, an etched frame and the caption over its top
+// line, then the panel's own elements.
+void Win32Toolkit::paintPanel(HDC dc, const RECT& client, const ElementSpec& panel) const {
+    FillRect(dc, &client, GetSysColorBrush(COLOR_WINDOW));
+    const Selection captionFont(dc, font(panel.look.font));
+    TEXTMETRICW metrics{};
+    GetTextMetricsW(dc, &metrics);
+    RECT frame = client;
+    frame.top += metrics.tmHeight / 2;
+    DrawEdge(dc, &frame, EDGE_ETCHED, BF_RECT);
+
+    const std::wstring caption = toWide(panel.look.text);
+    SIZE extent{};
+    GetTextExtentPoint32W(dc, caption.c_str(), static_cast<int>(caption.size()), &extent);
+    const int padding = 2;
+    RECT captionPlace{metrics.tmAveCharWidth, 0, metrics.tmAveCharWidth + extent.cx + 2 * padding,
+                      metrics.tmHeight};
+    FillRect(dc, &captionPlace, GetSysColorBrush(COLOR_WINDOW));
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
+    DrawTextW(dc, caption.c_str(), static_cast<int>(caption.size()), &captionPlace,
+              DT_CENTER | DT_TOP | DT_SINGLELINE | DT_NOPREFIX);
+    paintElements(dc, panel.id);
+}
+
+// The drawn elements of one surface (the form, or a panel), bottom of the
+// stacking order first.
+void Win32Toolkit::paintElements(HDC dc, std::optional<ElementId> parent) const {
+    for (auto spec = kLayout.rbegin(); spec != kLayout.rend(); ++spec) {
+        if (spec->parent != parent) {
+            continue;
+        }
+        switch (spec->kind) {
+        case ElementKind::Label:
+            paintLabel(dc, *spec);
+            break;
+        case ElementKind::Rectangle:
+            paintRectangle(dc, *spec);
+            break;
+        case ElementKind::PictureArea:
+            paintPicture(dc, *spec);
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+void Win32Toolkit::paintLabel(HDC dc, const ElementSpec& spec) const {
+    const auto text = labelTexts_.find(spec.id);
+    if (text == labelTexts_.end() || text->second.empty()) {
+        return;
+    }
+    RECT place = pixelRect(spec);
+    const Selection selected(dc, font(spec.look.font));
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, spec.look.textColour ? toColorRef(*spec.look.textColour)
+                                          : GetSysColor(COLOR_BTNTEXT));
+    const UINT alignment = spec.look.alignment == TextAlignment::Centre ? DT_CENTER : DT_LEFT;
+    DrawTextW(dc, text->second.c_str(), static_cast<int>(text->second.size()), &place,
+              alignment | DT_TOP | DT_WORDBREAK | DT_NOPREFIX);
+}
+
+// An optional solid fill and a thin black outline just inside the edges.
+void Win32Toolkit::paintRectangle(HDC dc, const ElementSpec& spec) const {
+    const RECT place = pixelRect(spec);
+    if (spec.look.fill) {
+        const GdiObject<HBRUSH> fill(CreateSolidBrush(toColorRef(*spec.look.fill)));
+        FillRect(dc, &place, fill.get());
+    }
+    FrameRect(dc, &place, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+}
+
+// The picture stretched to exactly the area's rectangle.
+void Win32Toolkit::paintPicture(HDC dc, const ElementSpec& spec) const {
+    const auto shown = pictures_.find(spec.id);
+    if (shown == pictures_.end()) {
+        return;
+    }
+    const auto* picture = dynamic_cast<const Win32Picture*>(shown->second.get());
+    BITMAP size{};
+    if (!picture || !GetObjectW(picture->bitmap(), sizeof size, &size)) {
+        return;
+    }
+    const RECT place = pixelRect(spec);
+    const HDC source = CreateCompatibleDC(dc);
+    {
+        const Selection selected(source, picture->bitmap());
+        const int previousMode = SetStretchBltMode(dc, HALFTONE);
+        SetBrushOrgEx(dc, 0, 0, nullptr);
+        StretchBlt(dc, place.left, place.top, place.right - place.left, place.bottom - place.top,
+                   source, 0, 0, size.bmWidth, size.bmHeight, SRCCOPY);
+        SetStretchBltMode(dc, previousMode);
+    }
+    DeleteDC(source);
+}
+
+// ---- Mouse --------------------------------------------------------------------
+
+// The system repeats WM_MOUSEMOVE when windows change under a still pointer;
+// only real movements are reported.
+void Win32Toolkit::mouseMoved(WPARAM keys, int x, int y) {
+    if (lastMovePosition_ && lastMovePosition_->x == x && lastMovePosition_->y == y) {
+        return;
+    }
+    if (!lastMovePosition_) {
+        TRACKMOUSEEVENT leave{sizeof leave, TME_LEAVE, form_, 0};
+        TrackMouseEvent(&leave);
+    }
+    lastMovePosition_ = POINT{x, y};
+    const auto target = windowMouseTarget(x, y, dpi_);
+    if (target && events_) {
+        events_->mouseMove(*target, describeMove(*target, keys, x, y));
+    }
+}
+
+// A click is a left press and release over the same element; the pointer is
+// captured in between so that the release is seen wherever it happens.
+void Win32Toolkit::mousePressed(int x, int y) {
+    pressedOn_.reset();
+    SetCapture(form_);
+    pressedOn_ = windowMouseTarget(x, y, dpi_);
+}
+
+void Win32Toolkit::mouseReleased(int x, int y) {
+    const auto pressed = std::exchange(pressedOn_, std::nullopt);
+    if (GetCapture() == form_) {
+        ReleaseCapture();
+    }
+    if (pressed && pressed == windowMouseTarget(x, y, dpi_) && events_) {
+        events_->click(*pressed);
+    }
+}
+
+MouseMove Win32Toolkit::describeMove(ElementId target, WPARAM keys, int x, int y) const {
+    int buttons = 0;
+    buttons |= (keys & MK_LBUTTON) ? 1 : 0;
+    buttons |= (keys & MK_RBUTTON) ? 2 : 0;
+    buttons |= (keys & MK_MBUTTON) ? 4 : 0;
+    int shift = 0;
+    shift |= (keys & MK_SHIFT) ? 1 : 0;
+    shift |= (keys & MK_CONTROL) ? 2 : 0;
+    shift |= GetKeyState(VK_MENU) < 0 ? 4 : 0;
+    const ElementSpec* spec = findElement(target);
+    const PixelRect origin = spec ? toPixels(spec->rect, dpi_) : PixelRect{};
+    const auto toTwips = [this](int pixels) {
+        return static_cast<int>(std::lround(pixels * kTwipsPerInch / dpi_));
+    };
+    return {buttons, shift, toTwips(x - origin.left), toTwips(y - origin.top)};
+}
+
+bool Win32Toolkit::pointerOverSurface() const {
+    POINT pointer{};
+    if (!form_ || !GetCursorPos(&pointer) || WindowFromPoint(pointer) != form_) {
+        return false;
+    }
+    ScreenToClient(form_, &pointer);
+    RECT client{};
+    GetClientRect(form_, &client);
+    return PtInRect(&client, pointer) != FALSE;
+}
+
+void Win32Toolkit::showCurrentCursor() const {
+    const auto* custom = dynamic_cast<const Win32Cursor*>(customCursor_.get());
+    SetCursor(custom ? custom->cursor() : LoadCursorW(nullptr, IDC_ARROW));
+}
+
+// ---- Port operations ----------------------------------------------------------
+
+void Win32Toolkit::makeTopmost() {
+    SetWindowPos(form_, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+}
+
+void Win32Toolkit::appendListEntry(ElementId list, std::string_view text) {
+    const std::wstring entry = toWide(text);
+    SendMessageW(elementWindow(list), CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(entry.c_str()));
+}
+
+// Selecting also puts the entry's text back when it was the current entry
+// already and the user had typed over it.
+void Win32Toolkit::setListIndex(ElementId list, core::SelectionIndex index) {
+    const HWND combo = elementWindow(list);
+    SendMessageW(combo, CB_SETCURSEL, static_cast<WPARAM>(index), 0);
+    if (index < 0) {
+        return;
+    }
+    const std::wstring entry = listEntryText(combo, index);
+    if (windowText(combo) != entry) {
+        SetWindowTextW(combo, entry.c_str());
+    }
+}
+
+// The entry whose text is exactly the field's text, case included; -1 when
+// there is none. The system's own searches ignore case, and its current
+// selection does not follow typed text everywhere.
+core::SelectionIndex Win32Toolkit::listIndex(ElementId list) const {
+    const HWND combo = elementWindow(list);
+    const std::wstring text = windowText(combo);
+    const auto count = static_cast<int>(SendMessageW(combo, CB_GETCOUNT, 0, 0));
+    for (int index = 0; index < count; ++index) {
+        if (listEntryText(combo, index) == text) {
+            return static_cast<core::SelectionIndex>(index);
+        }
+    }
+    return core::kNoSelection;
+}
+
+void Win32Toolkit::setLabelText(ElementId label, std::string_view text) {
+    labelTexts_[label] = toWide(text);
+    invalidateElement(label);
+}
+
+// Showing paints the panel at once, so that it is on screen before a modal
+// box takes over.
+void Win32Toolkit::setPanelVisible(ElementId panel, bool visible) {
+    const HWND window = elementWindow(panel);
+    ShowWindow(window, visible ? SW_SHOWNA : SW_HIDE);
+    if (visible) {
+        RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+    }
+}
+
+void Win32Toolkit::showPicture(ElementId area, std::unique_ptr<Picture> picture) {
+    if (!dynamic_cast<const Win32Picture*>(picture.get())) {
+        clearPicture(area);
+        return;
+    }
+    pictures_[area] = std::move(picture);
+    invalidateElement(area);
+}
+
+void Win32Toolkit::clearPicture(ElementId area) {
+    if (pictures_.erase(area) > 0) {
+        invalidateElement(area);
+    }
+}
+
+MessageBoxAnswer Win32Toolkit::showMessageBox(std::string_view text, std::string_view title) {
+    const int answer = MessageBoxW(form_, toWide(text).c_str(), toWide(title).c_str(),
+                                   MB_OKCANCEL | MB_DEFBUTTON1);
+    return answer == IDOK ? MessageBoxAnswer::Ok : MessageBoxAnswer::Cancel;
+}
+
+// The new cursor is shown before the one it replaces is destroyed.
+void Win32Toolkit::setCustomCursor(std::unique_ptr<Cursor> cursor) {
+    if (!dynamic_cast<const Win32Cursor*>(cursor.get())) {
+        return;
+    }
+    const auto previous = std::exchange(customCursor_, std::move(cursor));
+    if (pointerOverSurface()) {
+        showCurrentCursor();
+    }
+}
+
+void Win32Toolkit::resetCursor() {
+    const auto previous = std::exchange(customCursor_, nullptr);
+    if (pointerOverSurface()) {
+        showCurrentCursor();
+    }
+}
+
+std::unique_ptr<Picture> Win32Toolkit::loadBitmap(std::uint16_t id) {
+    const HANDLE bitmap =
+        LoadImageW(module_, MAKEINTRESOURCEW(id), IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION);
+    if (!bitmap) {
+        return nullptr;
+    }
+    return std::make_unique<Win32Picture>(static_cast<HBITMAP>(bitmap));
+}
+
+std::unique_ptr<Cursor> Win32Toolkit::loadCursor(std::uint16_t id) {
+    const HANDLE cursor = LoadImageW(module_, MAKEINTRESOURCEW(id), IMAGE_CURSOR, 0, 0, 0);
+    if (!cursor) {
+        return nullptr;
+    }
+    return std::make_unique<Win32Cursor>(static_cast<HCURSOR>(cursor));
+}
+
+} // namespace brivana::window::win32
