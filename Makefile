@@ -1,19 +1,29 @@
 # Brivana's entry points. CMake does the building; this file adds the
 # installation of missing Debian packages in front of it.
-#   make        build build/brivana (release)
-#   make run    build and open the program
-#   make test   build and run every test, then again under the sanitizers
+#   make          build build/brivana (release)
+#   make run      build and open the program
+#   make test     build and run every test: the release build, again under the
+#                 sanitizers, then the Windows build's tests under Wine
+#   make windows  cross-build the 32-bit Windows program build/windows/Brivana.exe
+#   make windows-package  the Windows zip and installer (in build/windows)
+#   make lint     static analysis with clang-tidy
 #   make artwork  redraw the pictures into resources/data (then commit them)
-#   make bench  measure start-up, memory, confirm latency and a long session;
-#               writes docs/performance.md
+#   make bench    measure start-up, memory, confirm latency and a long session;
+#                 writes docs/performance.md
 #   make package  build the Debian package build/release/brivana_<version>_<arch>.deb
+#
+# Building and opening the program configures build/release without its tests,
+# so it needs only the packages of the build and run lists; make test turns the
+# tests on in the same folder. Switching does not rebuild what is already built.
 
 JOBS ?= $(shell nproc)
 RELEASE := build/release
 ASAN := build/asan
+WINDOWS := build/windows
 
-.PHONY: all build compile-release run test lint test-release test-asan deps-build deps-run deps-test \
-	artwork deps-artwork bench package
+.PHONY: all build compile-release compile-release-tests run test test-release test-asan \
+	test-windows windows compile-windows windows-package lint artwork bench package \
+	deps-build deps-run deps-test deps-windows deps-all-tests deps-lint deps-artwork
 
 all: build
 
@@ -23,28 +33,60 @@ deps-run:
 	@scripts/install-deps run
 deps-test:
 	@scripts/install-deps test
+deps-windows:
+	@scripts/install-deps windows
+# Everything make test needs, installed in one go.
+deps-all-tests:
+	@scripts/install-deps test windows
+deps-lint:
+	@scripts/install-deps lint
+deps-artwork:
+	@scripts/install-deps artwork
 
 build: deps-build compile-release
 
-# Configures and builds the release preset; the program is linked to build/brivana.
+# Configures and builds a preset: $(1) the preset, $(2) ON or OFF for its
+# tests, $(3) the targets to build (all when empty).
+define cmake-build
+	@cmake --preset $(1) -DBRIVANA_BUILD_TESTS=$(2) >/dev/null
+	@cmake --build --preset $(1) -j $(JOBS) $(if $(3),--target $(3))
+endef
+
+# The release build without its tests; the program is linked to build/brivana.
 compile-release:
-	@cmake --preset release >/dev/null
-	@cmake --build --preset release -j $(JOBS)
+	$(call cmake-build,release,OFF)
+	@ln -sfn release/brivana build/brivana
+
+# The release build with its tests.
+compile-release-tests:
+	$(call cmake-build,release,ON)
 	@ln -sfn release/brivana build/brivana
 
 run: deps-run build
 	@scripts/run-brivana build/brivana
 
-test: deps-test
-	@$(MAKE) --no-print-directory test-release test-asan
+test: deps-all-tests
+	@$(MAKE) --no-print-directory test-release test-asan test-windows
 
-test-release: compile-release
+test-release: compile-release-tests
 	ctest --preset release -j $(JOBS)
 
 test-asan:
-	@cmake --preset asan >/dev/null
-	@cmake --build --preset asan -j $(JOBS)
+	$(call cmake-build,asan,ON)
 	ctest --preset asan -j $(JOBS)
+
+test-windows:
+	$(call cmake-build,windows,ON)
+	ctest --preset windows -j $(JOBS)
+
+windows: deps-windows compile-windows
+
+compile-windows:
+	$(call cmake-build,windows,OFF,brivana)
+	@echo "The Windows program: $(WINDOWS)/Brivana.exe"
+
+windows-package: deps-windows
+	$(call cmake-build,windows,OFF,windows_zip windows_installer)
 
 package: build
 	@cd $(RELEASE) && cpack -G DEB
@@ -52,14 +94,15 @@ package: build
 bench: deps-test build
 	bench/run-bench $(RELEASE)
 
-deps-artwork:
-	@scripts/install-deps artwork
-
 artwork: deps-artwork
 	@cmake -S resources/artwork -B build/artwork -DCMAKE_BUILD_TYPE=Release >/dev/null
 	@cmake --build build/artwork -j $(JOBS)
 	build/artwork/brivana-artwork resources/data build/artwork/contact-sheet.png
 
-# Static analysis with the repository's .clang-tidy (a few minutes).
-lint: build
-	@git ls-files '*.cpp' ':!resources/artwork' | xargs clang-tidy -p $(RELEASE) --quiet
+# Static analysis with the repository's .clang-tidy (a few minutes), over the
+# project's files that the release build compiles, tests included. The Windows
+# backend is not compiled here and is left to the cross compiler's warnings.
+lint: deps-lint compile-release-tests
+	@grep -o '"file": "[^"]*"' $(RELEASE)/compile_commands.json | cut -d'"' -f4 | sort -u >$(RELEASE)/lint-files
+	@git ls-files '*.cpp' ':!resources/artwork' | sed 's|^|$(CURDIR)/|' | grep -Fxf $(RELEASE)/lint-files | \
+		xargs clang-tidy -p $(RELEASE) --quiet
