@@ -246,6 +246,108 @@ TEST(QtWindowColours, TextsStayDarkOnTheLightPictureUnderADarkDesktopScheme) {
     QApplication::setPalette(desktop);
 }
 
+// ---- The elements as designed, in pixels at 96 dpi ----------------------------
+
+struct DesignedWidget {
+    ElementId id;
+    QRect pixels;     // relative to the parent, 15 twips to the pixel
+    ElementId parent; // Form1: the window itself
+    double points;    // 0: the element shows no text
+    bool bold;
+    QColor textColour; // invalid: the style's dark label text
+    QColor fill;       // rectangles; invalid: outline only
+    Qt::Alignment horizontal;
+};
+
+const QColor kNoColour;
+
+// clang-format off
+const DesignedWidget kDesignedWidgets[] = {
+    {ElementId::Frame1,   {8, 160, 257, 65},  ElementId::Form1,  8.25, true,  kNoColour,             kNoColour,             Qt::AlignLeft},
+    {ElementId::Label6,   {0, 40, 249, 25},   ElementId::Frame1, 13.5, true,  QColor(255, 255, 255), kNoColour,             Qt::AlignHCenter},
+    {ElementId::Shape5,   {0, 40, 257, 25},   ElementId::Frame1, 0,    false, kNoColour,             QColor(0, 0, 255),     Qt::AlignLeft},
+    {ElementId::Label4,   {0, 16, 249, 25},   ElementId::Frame1, 8.25, false, kNoColour,             kNoColour,             Qt::AlignHCenter},
+    {ElementId::Combo2,   {176, 56, 73, 21},  ElementId::Form1,  8.25, false, kNoColour,             kNoColour,             Qt::AlignLeft},
+    {ElementId::Command1, {80, 192, 97, 25},  ElementId::Form1,  8.25, false, kNoColour,             kNoColour,             Qt::AlignLeft},
+    {ElementId::Combo1,   {176, 16, 41, 21},  ElementId::Form1,  8.25, false, kNoColour,             kNoColour,             Qt::AlignLeft},
+    {ElementId::Shape4,   {0, 104, 273, 193}, ElementId::Form1,  0,    false, kNoColour,             kNoColour,             Qt::AlignLeft},
+    {ElementId::Label3,   {0, 88, 97, 17},    ElementId::Form1,  9.75, true,  kNoColour,             kNoColour,             Qt::AlignHCenter},
+    {ElementId::Image2,   {0, 0, 273, 105},   ElementId::Form1,  0,    false, kNoColour,             kNoColour,             Qt::AlignLeft},
+    {ElementId::Image1,   {0, 104, 273, 193}, ElementId::Form1,  0,    false, kNoColour,             kNoColour,             Qt::AlignLeft},
+    {ElementId::Label5,   {16, 294, 241, 33}, ElementId::Form1,  9.75, true,  QColor(255, 255, 0),   kNoColour,             Qt::AlignHCenter},
+    {ElementId::Shape3,   {0, 296, 273, 33},  ElementId::Form1,  0,    false, kNoColour,             QColor(0, 0, 192),     Qt::AlignLeft},
+    {ElementId::Shape2,   {0, 88, 97, 17},    ElementId::Form1,  0,    false, kNoColour,             QColor(192, 255, 192), Qt::AlignLeft},
+    {ElementId::Label2,   {16, 56, 145, 17},  ElementId::Form1,  8.25, true,  kNoColour,             kNoColour,             Qt::AlignLeft},
+    {ElementId::Label1,   {16, 19, 129, 17},  ElementId::Form1,  8.25, true,  kNoColour,             kNoColour,             Qt::AlignLeft},
+    {ElementId::Shape1,   {0, 0, 273, 105},   ElementId::Form1,  0,    false, kNoColour,             kNoColour,             Qt::AlignLeft},
+};
+// clang-format on
+
+std::string describe(const QRect& rect) {
+    return std::to_string(rect.x()) + ", " + std::to_string(rect.y()) + ", " +
+           std::to_string(rect.width()) + " x " + std::to_string(rect.height());
+}
+
+TEST_F(QtWindow, EveryElementSitsWhereDesignedInItsFontAndColours) {
+    ASSERT_EQ(toolkit.dpi(), 96.0) << "the pixels below are written for 96 dpi";
+    for (const DesignedWidget& designed : kDesignedWidgets) {
+        SCOPED_TRACE(nameOf(designed.id));
+        QWidget* element = widget(designed.id);
+        ASSERT_NE(element, nullptr);
+        EXPECT_EQ(element->parentWidget(), widget(designed.parent)) << "parent";
+        EXPECT_EQ(describe(element->geometry()), describe(designed.pixels)) << "place";
+        if (designed.points > 0) {
+            EXPECT_EQ(element->font().pointSizeF(), designed.points) << "font size";
+            EXPECT_EQ(element->font().bold(), designed.bold) << "bold";
+        }
+        if (auto* text = qobject_cast<QLabel*>(element); text && designed.points > 0) {
+            const QColor colour = text->palette().color(QPalette::WindowText);
+            if (designed.textColour.isValid()) {
+                EXPECT_EQ(colour.name().toStdString(), designed.textColour.name().toStdString());
+            } else {
+                EXPECT_LT(colour.lightness(), 64) << colour.name().toStdString();
+            }
+            EXPECT_EQ(text->alignment() & Qt::AlignHorizontal_Mask, designed.horizontal);
+        }
+        if (designed.id == ElementId::Shape1 || designed.id == ElementId::Shape2 ||
+            designed.id == ElementId::Shape3 || designed.id == ElementId::Shape4 ||
+            designed.id == ElementId::Shape5) {
+            // Drawn on its own over nothing: a thin black outline, then the
+            // fill or, for an outline only, nothing.
+            QImage drawn(element->size(), QImage::Format_ARGB32_Premultiplied);
+            drawn.fill(Qt::transparent);
+            element->render(&drawn, QPoint(), QRegion(), QWidget::DrawChildren);
+            EXPECT_EQ(drawn.pixelColor(0, 0), QColor(Qt::black)) << "outline";
+            const QColor inside = drawn.pixelColor(drawn.width() / 2, drawn.height() / 2);
+            if (designed.fill.isValid()) {
+                EXPECT_EQ(inside.name().toStdString(), designed.fill.name().toStdString())
+                    << "fill";
+            } else {
+                EXPECT_EQ(inside.alpha(), 0)
+                    << "an outline only, filled " << inside.name().toStdString();
+            }
+        }
+    }
+}
+
+// Of the elements with a tab index only the lists and the (hidden) button can
+// take the focus; the window's focus chain meets them in the designed order.
+TEST_F(QtWindow, TheFocusChainMeetsTheListsAndTheButtonInTheDesignedOrder) {
+    const std::vector<ElementId> designed{ElementId::Combo1, ElementId::Combo2,
+                                          ElementId::Command1};
+    std::vector<std::string> chain;
+    QWidget* next = form;
+    do {
+        for (const ElementId id : designed) {
+            if (next == widget(id)) {
+                chain.push_back(nameOf(id));
+            }
+        }
+        next = next->nextInFocusChain();
+    } while (next != form);
+    EXPECT_EQ(chain, (std::vector<std::string>{"Combo1", "Combo2", "Command1"}));
+}
+
 // ---- Mouse regions ----------------------------------------------------------
 
 struct RegionCase {
