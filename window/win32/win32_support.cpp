@@ -13,8 +13,26 @@ std::wstring toWide(std::string_view text) {
     return wide;
 }
 
+namespace {
+
+// A 32-bit top-down device-independent bitmap: the system draws into it
+// itself, with the same text rendering whatever the display.
+HBITMAP createCanvasBitmap(HDC reference, int width, int height) {
+    BITMAPINFO format{};
+    format.bmiHeader.biSize = sizeof format.bmiHeader;
+    format.bmiHeader.biWidth = width;
+    format.bmiHeader.biHeight = -height;
+    format.bmiHeader.biPlanes = 1;
+    format.bmiHeader.biBitCount = 32;
+    format.bmiHeader.biCompression = BI_RGB;
+    void* pixels = nullptr;
+    return CreateDIBSection(reference, &format, DIB_RGB_COLORS, &pixels, nullptr, 0);
+}
+
+} // namespace
+
 MemoryCanvas::MemoryCanvas(HDC reference, int width, int height)
-    : dc_(CreateCompatibleDC(reference)), bitmap_(CreateCompatibleBitmap(reference, width, height)),
+    : dc_(CreateCompatibleDC(reference)), bitmap_(createCanvasBitmap(reference, width, height)),
       previous_(SelectObject(dc_, bitmap_.get())) {}
 
 MemoryCanvas::~MemoryCanvas() {

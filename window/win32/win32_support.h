@@ -35,8 +35,8 @@ private:
     HGDIOBJ previous_;
 };
 
-// A memory device context compatible with `reference`, with a bitmap of the
-// given size selected into it.
+// A memory device context compatible with `reference`, with a 32-bit
+// device-independent bitmap of the given size selected into it.
 class MemoryCanvas {
 public:
     MemoryCanvas(HDC reference, int width, int height);
