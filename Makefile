@@ -49,7 +49,7 @@ build: deps-build compile-release
 # tests, $(3) the targets to build (all when empty).
 define cmake-build
 	@cmake --preset $(1) -DBRIVANA_BUILD_TESTS=$(2) >/dev/null
-	@cmake --build --preset $(1) -j $(JOBS) $(if $(3),--target $(3))
+	@cmake --build --preset $(1) -j $(JOBS) $(if $(3),--target $(3)) -- --no-print-directory
 endef
 
 # The release build without its tests; the program is linked to build/brivana.
