@@ -29,7 +29,10 @@ function(brivana_add_gtest target)
             FIXTURES_REQUIRED wine_prefix
             ENVIRONMENT "${BRIVANA_WINE_ENVIRONMENT};${arg_ENVIRONMENT}")
     else()
-        gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST
+        # NO_PRETTY_VALUES: a parameterised case is named by its test name
+        # alone, without the printed parameter, so names are short and the
+        # same on every build.
+        gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST NO_PRETTY_VALUES
                              PROPERTIES ENVIRONMENT "${arg_ENVIRONMENT}")
     endif()
 endfunction()

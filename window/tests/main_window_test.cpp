@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -70,6 +71,11 @@ struct PredictionCase {
     std::uint16_t bitmap;
 };
 
+// Cases print as their names: in test names and failure messages alike.
+void PrintTo(const PredictionCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class ConfirmPredicts : public LoadedWindow,
                         public ::testing::WithParamInterface<PredictionCase> {};
 
@@ -121,6 +127,10 @@ struct WarningCase {
     ElementId resetList;
     ElementId untouchedList;
 };
+
+void PrintTo(const WarningCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class ConfirmWarns : public LoadedWindow, public ::testing::WithParamInterface<WarningCase> {};
 
