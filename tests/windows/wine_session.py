@@ -341,7 +341,38 @@ class WineSession(harness.Session):
         except HarnessError as error:
             raise HarnessError(f"{error}; they show {seen[0] if seen else None}") from None
 
+    def focused_list(self):
+        """Which list has the keyboard focus ('age' or 'month'; its edit field counts), or None."""
+        window = self.probe_window()
+        focused = [child for child in window["children"] if child["focus"]]
+        if not focused:
+            return None
+        x, y, _, _ = focused[0]["rect"]
+        for name, combo in zip(("age", "month"), self.combos()):
+            left, top, width, height = combo["rect"]
+            if left <= x < left + width and top <= y < top + height:
+                return name
+        return None
+
+    def panel_visible(self):
+        """Whether the warning panel (the child window captioned "ATTENZIONE") is showing."""
+        window = self.probe_window()
+        panels = [child for child in window["children"] if child["text"] == "ATTENZIONE"]
+        if len(panels) != 1:
+            raise HarnessError(f"expected one panel captioned ATTENZIONE, the probe finds {panels}")
+        return panels[0]["visible"]
+
     # Gestures ---------------------------------------------------------------------
+
+    def click_close_button(self):
+        """Clicks the close button at the right end of the window manager's title bar."""
+        left, top, width, _ = self.geometry()
+        extents = self.integers("_NET_FRAME_EXTENTS")  # left, right, top, bottom
+        if len(extents) != 4 or extents[2] < 8:
+            raise HarnessError(f"the window has no title bar to click (frame extents {extents})")
+        # openbox puts the close button last; its buttons are about as wide as the bar is high.
+        self.move_pointer(left + width + extents[1] - extents[2] // 2 - 2, top - extents[2] // 2)
+        self.run(["xdotool", "click", "1"])
 
     def confirm(self):
         self.click_at(*CONFIRM_POINT)
