@@ -8,8 +8,8 @@
 #   make windows-package  the Windows zip and installer (in build/windows)
 #   make lint     static analysis with clang-tidy
 #   make artwork  redraw the pictures into resources/data (then commit them)
-#   make bench    measure start-up, memory, confirm latency and a long session;
-#                 writes docs/performance.md
+#   make bench    measure start-up, memory, confirm latency and a long session,
+#                 and the Windows program under Wine; writes docs/performance.md
 #   make package  build the Debian package build/release/brivana_<version>_<arch>.deb
 #
 # Building and opening the program configures build/release without its tests,
@@ -91,8 +91,9 @@ windows-package: deps-windows
 package: build
 	@cd $(RELEASE) && cpack -G DEB
 
-bench: deps-test build
-	bench/run-bench $(RELEASE)
+bench: deps-test deps-windows build
+	$(call cmake-build,windows,OFF,brivana floor_window_win32)
+	bench/run-bench $(RELEASE) $(WINDOWS)
 
 artwork: deps-artwork
 	@cmake -S resources/artwork -B build/artwork -DCMAKE_BUILD_TYPE=Release >/dev/null
