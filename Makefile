@@ -87,6 +87,7 @@ compile-windows:
 
 windows-package: deps-windows
 	$(call cmake-build,windows,OFF,windows_zip windows_installer)
+	@echo "The Windows zip and installer:"; ls -1 $(WINDOWS)/Brivana-*-win32.zip $(WINDOWS)/Brivana-*-win32-setup.exe
 
 package: build
 	@cd $(RELEASE) && cpack -G DEB
