@@ -103,6 +103,10 @@ class StartupTest(WineCase):
             with self.subTest(what):
                 seen = picture.getpixel(point)
                 self.assertLessEqual(max(abs(a - b) for a, b in zip(seen, colour)), 12, f"{what}: {seen}")
+        # The credit line's text is yellow (255, 255, 0) on the dark-blue band.
+        credit = picture.crop((16, 294, 257, 326)).getdata()
+        yellow = sum(1 for red, green, blue in credit if red > 230 and green > 230 and blue < 40)
+        self.assertGreater(yellow, 60, "the credit line is not written in yellow")
 
 
 class OutcomeTest(WineCase):
