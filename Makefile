@@ -65,8 +65,9 @@ compile-release-tests:
 run: deps-run build
 	@scripts/run-brivana build/brivana
 
+# Every stage runs even when an earlier one fails, so one run shows all failures.
 test: deps-all-tests
-	@$(MAKE) --no-print-directory test-release test-asan test-windows
+	@$(MAKE) --no-print-directory --keep-going test-release test-asan test-windows
 
 test-release: compile-release-tests
 	ctest --preset release -j $(JOBS)
