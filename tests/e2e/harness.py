@@ -35,6 +35,11 @@ TIMEOUT_SCALE = float(os.environ.get("BRIVANA_E2E_TIMEOUT_SCALE", "1"))
 SCREEN_WIDTH = 1024
 SCREEN_HEIGHT = 768
 
+# A session bus address that names no bus: libdbus knows no transport called
+# "disabled" and fails to connect at once, instead of the X11 autolaunch
+# (dbus-launch, where installed) it tries when the variable is unset.
+NO_SESSION_BUS = "disabled:"
+
 
 class HarnessError(AssertionError):
     """The program or its surroundings did not do what a step waited for."""
@@ -177,6 +182,113 @@ def request_close(display_name, window):
         x11.XCloseDisplay(display)
 
 
+_XErrorHandler = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p)
+_x_errors = []
+
+
+def _note_x_error(_display, _event):
+    """Notes an X error instead of Xlib's default, which ends the process."""
+    _x_errors.append(True)
+    return 0
+
+
+_x_error_handler = _XErrorHandler(_note_x_error)
+
+
+def ping(display_name, window, timeout):
+    """Sends the window manager's ping (_NET_WM_PING) to a window and waits for the answer.
+
+    A client answers a ping when it takes the ping from its queue of X events,
+    so an answer means it has taken every event sent to it before. Returns
+    False at once when the window does not take part in the protocol; raises
+    HarnessError when it does and stays silent for `timeout` seconds (scaled).
+    """
+    x11, _ = _load_xlibs()
+    x11.XInternAtom.restype = ctypes.c_ulong
+    x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+    x11.XDefaultRootWindow.restype = ctypes.c_ulong
+    x11.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+    x11.XSelectInput.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_long]
+    x11.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.c_void_p]
+    x11.XFlush.argtypes = [ctypes.c_void_p]
+    x11.XPending.argtypes = [ctypes.c_void_p]
+    x11.XNextEvent.argtypes = [ctypes.c_void_p, ctypes.c_void_p]
+    x11.XConnectionNumber.argtypes = [ctypes.c_void_p]
+    x11.XGetWMProtocols.argtypes = [
+        ctypes.c_void_p,
+        ctypes.c_ulong,
+        ctypes.POINTER(ctypes.POINTER(ctypes.c_ulong)),
+        ctypes.POINTER(ctypes.c_int),
+    ]
+    x11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+    x11.XSetErrorHandler.argtypes = [_XErrorHandler]
+    x11.XSetErrorHandler(_x_error_handler)
+    display = x11.XOpenDisplay(display_name.encode())
+    if not display:
+        raise HarnessError(f"cannot open display {display_name}")
+
+    def window_exists():
+        # A window that has gone (the program closed it) answers no more pings.
+        del _x_errors[:]
+        protocols, count = ctypes.POINTER(ctypes.c_ulong)(), ctypes.c_int()
+        found = x11.XGetWMProtocols(display, int(window), ctypes.byref(protocols), ctypes.byref(count))
+        x11.XSync(display, 0)
+        if found:
+            x11.XFree(protocols)
+        return not _x_errors
+
+    try:
+        ping_atom = x11.XInternAtom(display, b"_NET_WM_PING", 0)
+        protocols, count = ctypes.POINTER(ctypes.c_ulong)(), ctypes.c_int()
+        del _x_errors[:]
+        found = x11.XGetWMProtocols(display, int(window), ctypes.byref(protocols), ctypes.byref(count))
+        x11.XSync(display, 0)
+        if not found or _x_errors:
+            return False
+        supported = any(protocols[index] == ping_atom for index in range(count.value))
+        x11.XFree(protocols)
+        if not supported:
+            return False
+        root = x11.XDefaultRootWindow(display)
+        # Clients answer to the root window for structure (Qt) or substructure
+        # (Wine, Xlib programs) notifications: listen for both.
+        structure_notify, substructure_notify = 1 << 17, 1 << 19
+        x11.XSelectInput(display, root, structure_notify | substructure_notify)
+        token = int(time.monotonic() * 1000) & 0x7FFFFFFF  # told apart from earlier pings
+        event = _XEvent()
+        event.xclient.type = 33  # ClientMessage
+        event.xclient.window = int(window)
+        event.xclient.message_type = x11.XInternAtom(display, b"WM_PROTOCOLS", 0)
+        event.xclient.format = 32
+        event.xclient.data[0] = ping_atom
+        event.xclient.data[1] = token
+        event.xclient.data[2] = int(window)
+        x11.XSendEvent(display, int(window), 0, 0, ctypes.byref(event))
+        x11.XFlush(display)
+        deadline = time.monotonic() + scaled(timeout)
+        answer = _XEvent()
+        while True:
+            while x11.XPending(display):
+                x11.XNextEvent(display, ctypes.byref(answer))
+                reply = answer.xclient
+                if (
+                    reply.type == 33
+                    and reply.window == root
+                    and reply.data[0] == ping_atom
+                    and reply.data[1] == token
+                    and reply.data[2] == int(window)
+                ):
+                    return True
+            remaining = deadline - time.monotonic()
+            if remaining <= 0:
+                raise HarnessError(f"window {window} did not answer a ping within {scaled(timeout):.0f} s")
+            if not select.select([x11.XConnectionNumber(display)], [], [], min(remaining, 0.2))[0]:
+                if not window_exists():
+                    return False
+    finally:
+        x11.XCloseDisplay(display)
+
+
 def read_cursor(display_name):
     x11, xfixes = _load_xlibs()
     display = x11.XOpenDisplay(display_name.encode())
@@ -271,7 +383,8 @@ for _signal in (signal.SIGTERM, signal.SIGHUP, signal.SIGINT):
 class Session:
     """One private X display with a window manager, an accessibility bus and the program.
 
-    A bare session has the X display alone: no window manager, no session bus.
+    A bare session has the X display alone: no window manager, and a session
+    bus address that says plainly there is no bus, so that nothing starts one.
     """
 
     def __init__(self, bare=False):
@@ -291,7 +404,9 @@ class Session:
         _live_sessions.add(self)
         try:
             self._start_xvfb()
-            if not self.bare:
+            if self.bare:
+                self.env["DBUS_SESSION_BUS_ADDRESS"] = NO_SESSION_BUS
+            else:
                 self._start_dbus()
                 self._start_window_manager()
                 self._start_accessibility()
@@ -509,11 +624,14 @@ class Session:
 
     # The program ----------------------------------------------------------------
 
-    def launch(self, program, title="Brivana", timeout=30, wrapper=()):
-        """Starts the program (under `wrapper`, a command such as strace, if given)
-        and waits for its one visible top-level window."""
+    def launch(self, program, title="Brivana", timeout=30, wrapper=(), arguments=()):
+        """Starts the program (under `wrapper`, a command such as strace, if given;
+        with `arguments` on its command line) and waits for its one visible
+        top-level window."""
         with open(self.app_log, "ab") as log:
-            self.app = self._spawn("program", [*wrapper, program], stdout=log, stderr=subprocess.STDOUT)
+            self.app = self._spawn(
+                "program", [*wrapper, program, *arguments], stdout=log, stderr=subprocess.STDOUT
+            )
 
         def mapped_window():
             if self.app.poll() is not None:
@@ -522,7 +640,7 @@ class Session:
             return windows[0] if windows else None
 
         self.window = wait_until(mapped_window, timeout, f'a visible window titled "{title}"')
-        self.wait_idle()
+        self.sync()
         return self.window
 
     def visible_windows(self, title):
@@ -545,8 +663,26 @@ class Session:
             return log.read().decode(errors="replace")
 
     def wait_idle(self, seconds=0.3):
-        """Gives the program time to take queued events and paint them."""
+        """Lets `seconds` (scaled) pass: only where time itself matters, such as a
+        pause longer than the double-click interval. To wait for the program,
+        use sync() or wait for the state that is due."""
         time.sleep(scaled(seconds))
+
+    def sync(self, timeout=10):
+        """Waits until the program has taken every X event sent to its window so far.
+
+        Two pings in turn: a client answers a ping as it reads it from its
+        event queue and hands the input read before it to its widgets right
+        after, so the second answer comes once the first batch was delivered.
+        What the program then draws is waited for where it is checked. Does
+        nothing before the program's window is known, or for a window that does
+        not answer pings.
+        """
+        if self.window is None:
+            return
+        for _ in range(2):
+            if not ping(self.display, self.window, timeout):
+                return
 
     # Window properties ------------------------------------------------------
 
@@ -588,7 +724,7 @@ class Session:
 
     def key(self, *keys, delay_ms=40):
         self.run(["xdotool", "key", "--delay", str(delay_ms), *keys])
-        self.wait_idle(0.15)
+        self.sync()
 
     def chord(self, modifier, key):
         """Holds a modifier while pressing a key, as a hand does: modifier down, key, modifier up.
@@ -601,17 +737,17 @@ class Session:
         self.run(["xdotool", "key", key])
         self.wait_idle(0.1)
         self.run(["xdotool", "keyup", modifier])
-        self.wait_idle(0.15)
+        self.sync()
 
     def type_text(self, text, delay_ms=40):
         self.run(["xdotool", "type", "--delay", str(delay_ms), text])
-        self.wait_idle(0.15)
+        self.sync()
 
     def move_to(self, x, y):
         """Moves the pointer to a point of the client area."""
         left, top, _, _ = self.geometry()
         self.move_pointer(left + x, top + y)
-        self.wait_idle(0.1)
+        self.sync()
 
     def pointer(self):
         output = self.run(["xdotool", "getmouselocation", "--shell"])
@@ -635,7 +771,7 @@ class Session:
     def click_at(self, x, y):
         self.move_to(x, y)
         self.run(["xdotool", "click", "1"])
-        self.wait_idle()
+        self.sync()
 
     # Reading the screen -----------------------------------------------------
 

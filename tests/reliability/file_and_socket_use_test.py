@@ -1,7 +1,7 @@
 """The program reads no file of the user's, writes none, and talks only to the X display.
 
-Runs the program under strace on a private Xvfb (no window manager, no session
-bus) with an empty home folder, uses it the way a person does (a result, both
+Runs the program under strace on a private Xvfb (no window manager, a session
+bus address naming no bus) with an empty home folder, uses it the way a person does (a result, both
 warnings answered, the pointer over every area), then reads the trace:
 
 - no open for writing, and no creating, removing or renaming of anything,
@@ -108,7 +108,9 @@ class Run:
         os.makedirs(self.home)
         self.runtime = session.env["XDG_RUNTIME_DIR"]
         self.trace = os.path.join(session.workdir, "trace.txt")
-        # Nothing of a desktop: only what the toolkit needs to reach the display.
+        # Nothing of a desktop: only what the toolkit needs to reach the display,
+        # and the bare session's word that there is no session bus (left unset,
+        # libdbus would have dbus-launch start one, where it is installed).
         sanitizer_settings = {
             key: value for key, value in session.env.items() if key.startswith(("ASAN_", "UBSAN_", "LSAN_"))
         }
@@ -117,6 +119,7 @@ class Run:
             "HOME": self.home,
             "XDG_RUNTIME_DIR": self.runtime,
             "DISPLAY": session.display,
+            "DBUS_SESSION_BUS_ADDRESS": session.env["DBUS_SESSION_BUS_ADDRESS"],
             "LANG": "C.UTF-8",
             **sanitizer_settings,
         }
