@@ -7,7 +7,13 @@
 #include <QApplication>
 
 int main(int argc, char* argv[]) {
-    QApplication application(argc, argv);
+    // The program reads no command line: the toolkit gets only the program's
+    // name, so that its own options (-reverse, -stylesheet, -qwindowgeometry
+    // and the like) change nothing. Both outlive the application, as Qt asks.
+    static char fallbackName[] = "brivana"; // started with an empty argument list
+    int toolkitArgc = 1;
+    char* toolkitArgv[] = {argc > 0 && argv[0] ? argv[0] : fallbackName, nullptr};
+    QApplication application(toolkitArgc, toolkitArgv);
     const auto& version = brivana::resources::versionRecord();
     QApplication::setApplicationName(QString::fromUtf8(
         version.productName.data(), static_cast<qsizetype>(version.productName.size())));

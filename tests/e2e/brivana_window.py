@@ -131,9 +131,9 @@ def _is_combo(node):
 class BrivanaSession(harness.Session):
     """A session that runs Brivana and reads its window the way a user sees it."""
 
-    def open(self, program=None):
+    def open(self, program=None, arguments=()):
         self.start()
-        self.launch(program or PROGRAM)
+        self.launch(program or PROGRAM, arguments=arguments)
         wait_until(self._program_has_focus, 15, "the window to have the keyboard focus")
         self.application_tree()
         return self
@@ -257,7 +257,7 @@ class BrivanaSession(harness.Session):
         """Drags a window to the screen's top-left corner, clear of the program's window."""
         self.run(["xdotool", "windowmove", window, "0", "0"])
         wait_until(lambda: self.geometry(window)[0] < 40 and self.geometry(window)[1] < 60, 10, "the box to move")
-        self.wait_idle()
+        self.sync()
 
     # Closing ----------------------------------------------------------------------
 

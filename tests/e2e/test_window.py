@@ -47,10 +47,10 @@ class E2ECase(unittest.TestCase):
     def setUp(self):
         self._sessions = []
 
-    def open_session(self):
+    def open_session(self, arguments=()):
         session = BrivanaSession()
         self._sessions.append(session)
-        return session.open()
+        return session.open(arguments=arguments)
 
     def finish(self, session):
         """Takes a last screenshot (kept if the case fails) and ends the session."""
@@ -176,11 +176,16 @@ class StartupTest(E2ECase):
         )
         others = wait_until(lambda: session.visible_windows("Altra finestra"), 15, "the other window")
         session.run(["xdotool", "windowactivate", "--sync", others[0]])
-        session.wait_idle(0.5)
         self.assertIsNone(other.poll())
-        stacking = session.property("_NET_CLIENT_LIST_STACKING", "root").replace("window id #", "")
-        order = [int(item, 16) for item in stacking.split(",") if item.strip()]
-        self.assertGreater(order.index(int(session.window)), order.index(int(others[0])))
+
+        def stacking_order():
+            stacking = session.property("_NET_CLIENT_LIST_STACKING", "root").replace("window id #", "")
+            order = [int(item, 16) for item in stacking.split(",") if item.strip()]
+            both = int(session.window) in order and int(others[0]) in order
+            return both and order.index(int(session.window)) > order.index(int(others[0])), order
+
+        self.assertEventually(stacking_order, "the program's window is not stacked above the other window")
+        session.sync()
         after = session.client_shot("under-other")
         # Compared below the lists, whose look follows the keyboard focus.
         below_lists = (0, 88, *CLIENT_SIZE)
@@ -214,7 +219,7 @@ class StartupTest(E2ECase):
         session = self.open_session()
         session.key("Return")
         session.key("Tab", "Return")
-        session.wait_idle()
+        session.sync()  # the program has taken both keys: had they confirmed, its box would be there
         self.assertEqual(session.message_boxes(), [])
         self.assertEqual(session.result_picture("after-enter")[0], "empty")
         age, month = session.combo_boxes()
@@ -267,6 +272,59 @@ class ConfirmTest(E2ECase):
                 session.wait_for_list_texts((str(age), month))
                 session.confirm()
                 self.assertResult(session, expected)
+
+
+    def test_each_click_of_a_double_click_confirms_the_lists_as_shown(self):
+        # Click, Down in the month list, click again within the double-click
+        # interval: the second click must show the picture of the new month.
+        session = self.open_session()
+        session.key("Tab")  # into the month list
+        session.move_to(*CONFIRM_POINT)
+        # (the month shown after Down, the chart's outcome for 18 years and that month)
+        for month, expected in (("Febbraio", "Male"), ("Marzo", "Female"), ("Aprile", "Male")):
+            with self.subTest(month=month):
+                # Longer than the double-click interval (Qt's 400 ms): the
+                # round's first click starts afresh.
+                session.wait_idle(0.6)
+                # One xdotool run: click, Down, click, about 0.15 s apart.
+                session.run(["xdotool", "click", "1", "key", "Down", "click", "1"])
+                session.wait_for_list_texts(("18", month))
+                self.assertResult(session, expected)
+
+
+class CommandLineTest(E2ECase):
+    """The program reads no command line: the toolkit's own options change nothing."""
+
+    STYLE_SHEET = "* { background: #ff00ff; color: #00ff00; font-size: 24pt; } QComboBox { min-width: 200px; }"
+
+    def window_seen(self, session, label):
+        """Where the window's client area lies and what it shows."""
+        return session.geometry(), session.client_shot(label)
+
+    def test_toolkit_options_change_nothing(self):
+        plain = self.open_session()
+        plain_geometry, plain_picture = self.window_seen(plain, "plain")
+        self.finish(plain)
+
+        style_sheet = os.path.join(plain.workdir, "brivana.qss")
+        with open(style_sheet, "w") as sheet:
+            sheet.write(self.STYLE_SHEET)
+        arguments = ("-reverse", "-stylesheet", style_sheet, "-qwindowgeometry", "100x100+0+0")
+        with_options = self.open_session(arguments=arguments)
+        geometry, picture = self.window_seen(with_options, "with-options")
+
+        self.assertEqual(geometry, plain_geometry, "the window moved or changed its size")
+        age, month = with_options.combo_boxes()
+        self.assertEqual((with_options.shown_text(age), with_options.shown_text(month)), ("18", "Gennaio"))
+        # The same pixels, the lists included; only the blinking text cursor
+        # in the age list may differ between the two screenshots.
+        difference = ImageChops.difference(plain_picture, picture).convert("L").point(lambda v: 255 if v > 40 else 0)
+        changed = difference.getbbox()
+        if changed:
+            count = sum(1 for value in difference.getdata() if value)
+            left, top, right, bottom = changed
+            cursor_like = count <= 20 and right - left <= 2
+            self.assertTrue(cursor_like, f"{count} pixels differ, within {changed}")
 
 
 class WarningTest(E2ECase):
