@@ -179,7 +179,7 @@ class RandomInputTest(unittest.TestCase):
         self.session.run(["xdotool", *commands], timeout=120)
         self.bursts += 1
         self.burst_actions += BURST_ACTIONS
-        self.session.wait_idle(0.5)
+        self.session.sync()
         if os.environ.get("BRIVANA_RANDOM_SHOTS") == "1":
             self.session.screenshot(f"burst-{self.bursts}")
 
@@ -209,11 +209,22 @@ class RandomInputTest(unittest.TestCase):
         if paste:
             self.own_clipboard(text)
             self.session.key("ctrl+v")
-            self.session.wait_idle(2)
+            self.wait_for_paste(which, text)
         elif text:
             self.session.type_text(text, delay_ms=15)
         else:
             self.session.key("BackSpace")
+
+    def wait_for_paste(self, which, text):
+        """Waits until the list shows the pasted text (as much of it as the field holds)."""
+        index = 0 if which == "age" else 1
+        enough = min(len(text), 1000)
+
+        def pasted():
+            shown = self.session.list_texts()[index]
+            return len(shown) >= enough and text.startswith(shown)
+
+        wait_until(pasted, 60, f"the {which} list to show the pasted text", interval=0.5)
 
     def own_clipboard(self, text):
         if self.clipboard is not None:
@@ -223,7 +234,14 @@ class RandomInputTest(unittest.TestCase):
         with open(path, "w", encoding="utf-8") as paste:
             paste.write(text)
         self.clipboard = self.session._spawn("xclip", ["xclip", "-quiet", "-selection", "clipboard", path])
-        time.sleep(0.5)
+
+        def owns_clipboard():
+            if self.clipboard.poll() is not None:
+                raise HarnessError(f"xclip ended with status {self.clipboard.returncode}")
+            targets = self.session.run(["xclip", "-o", "-selection", "clipboard", "-t", "TARGETS"], check=False)
+            return "UTF8_STRING" in targets
+
+        wait_until(owns_clipboard, 10, "xclip to own the clipboard")
 
     # The checked confirmation ---------------------------------------------------
 
@@ -249,7 +267,7 @@ class RandomInputTest(unittest.TestCase):
             after = ("18", month_text) if reset == "age" else (age_text, "Gennaio")
             self.session.wait_for_list_texts(after)
         else:
-            self.session.wait_idle(0.5)
+            self.session.sync()
             self.assertEqual(self.session.message_boxes(), [], f"{shown}: a warning instead of {expected}")
             try:
                 self.session.wait_for_result(expected)
