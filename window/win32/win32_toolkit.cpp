@@ -267,14 +267,23 @@ HWND Win32Toolkit::createElementWindow(const ElementSpec& spec, HWND parent) {
 }
 
 // A drop-down combo box is as high as its edit field, which follows the
-// font; the field is made as high as the layout asks.
+// font; the field is made as high as the layout asks. The height a system
+// reports for the field is not always the one it was given (Wine adds its
+// margin), so the field is corrected by what the box's height shows.
 void Win32Toolkit::fitListHeight(HWND list, int height) {
-    RECT closed{};
-    GetWindowRect(list, &closed);
-    const auto field = static_cast<int>(SendMessageW(list, CB_GETITEMHEIGHT, WPARAM(-1), 0));
-    const int wanted = field + height - (closed.bottom - closed.top);
-    if (field > 0 && wanted > 0 && wanted != field) {
-        SendMessageW(list, CB_SETITEMHEIGHT, WPARAM(-1), wanted);
+    const auto closedHeight = [list] {
+        RECT closed{};
+        GetWindowRect(list, &closed);
+        return static_cast<int>(closed.bottom - closed.top);
+    };
+    auto field = static_cast<int>(SendMessageW(list, CB_GETITEMHEIGHT, WPARAM(-1), 0));
+    for (int attempt = 0; attempt < 3 && field > 0; ++attempt) {
+        const int missing = height - closedHeight();
+        if (missing == 0) {
+            break;
+        }
+        field += missing;
+        SendMessageW(list, CB_SETITEMHEIGHT, WPARAM(-1), field);
     }
 }
 
@@ -365,11 +374,14 @@ LRESULT Win32Toolkit::handleFormMessage(UINT message, WPARAM wParam, LPARAM lPar
     case WM_PAINT:
         paintBuffered(form_, [this](HDC dc, const RECT& client) { paintForm(dc, client); });
         return 0;
+    case WM_PRINTCLIENT: {
+        RECT client{};
+        GetClientRect(form_, &client);
+        paintForm(reinterpret_cast<HDC>(wParam), client);
+        return 0;
+    }
     case WM_MOUSEMOVE:
         mouseMoved(wParam, GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
-        return 0;
-    case WM_MOUSELEAVE:
-        lastMovePosition_.reset();
         return 0;
     case WM_LBUTTONDOWN:
         mousePressed(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
@@ -428,13 +440,22 @@ LRESULT Win32Toolkit::handlePanelMessage(HWND panel, UINT message, WPARAM wParam
     case WM_ERASEBKGND:
         return 1;
     case WM_PAINT:
+    case WM_PRINTCLIENT:
         for (const ElementSpec& spec : kLayout) {
-            if (elementWindow(spec.id) == panel) {
-                paintBuffered(panel, [this, &spec](HDC dc, const RECT& client) {
-                    paintPanel(dc, client, spec);
-                });
-                return 0;
+            if (elementWindow(spec.id) != panel) {
+                continue;
             }
+            const auto paint = [this, &spec](HDC dc, const RECT& client) {
+                paintPanel(dc, client, spec);
+            };
+            if (message == WM_PAINT) {
+                paintBuffered(panel, paint);
+            } else {
+                RECT client{};
+                GetClientRect(panel, &client);
+                paint(reinterpret_cast<HDC>(wParam), client);
+            }
+            return 0;
         }
         break;
     default:
@@ -583,10 +604,6 @@ void Win32Toolkit::paintPicture(HDC dc, const ElementSpec& spec) const {
 void Win32Toolkit::mouseMoved(WPARAM keys, int x, int y) {
     if (lastMovePosition_ && lastMovePosition_->x == x && lastMovePosition_->y == y) {
         return;
-    }
-    if (!lastMovePosition_) {
-        TRACKMOUSEEVENT leave{sizeof leave, TME_LEAVE, form_, 0};
-        TrackMouseEvent(&leave);
     }
     lastMovePosition_ = POINT{x, y};
     const auto target = windowMouseTarget(x, y, dpi_);
