@@ -38,6 +38,7 @@ MONTHS = [
 AGE_WARNING = "Inserire un Età compresa fra i 18 e i 45 anni!"
 MONTH_WARNING = "Scegliere un Mese dall'elenco"
 WARNING_TITLE = "ATTENZIONE"
+HAND_HOTSPOT = (12, 1)  # the tip of the index finger
 
 
 class StartupTest(WineCase):
@@ -289,7 +290,7 @@ class HoverTest(WineCase):
     def hand_difference(self, session):
         art = reference_artwork()
         cursor = session.cursor()
-        if (cursor.width, cursor.height, cursor.hotspot) != (*art["hand"].size, art["hand_hotspot"]):
+        if (cursor.width, cursor.height, cursor.hotspot) != (32, 32, HAND_HOTSPOT):
             return None
         return rgba_difference(cursor.to_image(), art["hand"])
 
