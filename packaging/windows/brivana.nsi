@@ -5,6 +5,7 @@
 ;   VERSION   the product version, three numbers (1.0.0)
 ;   VERSION4  the same with four numbers, for the version record (1.0.0.0)
 ;   PUBLISHER the publisher shown in the list of installed programs
+;   ICON      the program's icon, for the installer and the uninstaller
 ;
 ; It installs for every user of the machine into Program Files, adds a
 ; Start-menu entry and registers an uninstaller with the system. /S installs
@@ -37,6 +38,8 @@ VIAddVersionKey /LANG=1040 "FileVersion" "${VERSION}"
 VIAddVersionKey /LANG=1040 "ProductVersion" "${VERSION}"
 
 !define MUI_ABORTWARNING
+!define MUI_ICON "${ICON}"
+!define MUI_UNICON "${ICON}"
 !define MUI_FINISHPAGE_RUN "$INSTDIR\Brivana.exe"
 !insertmacro MUI_PAGE_WELCOME
 !insertmacro MUI_PAGE_DIRECTORY

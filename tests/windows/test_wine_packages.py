@@ -17,9 +17,11 @@ import sys
 import unittest
 import zipfile
 
+import pefile
+
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-from wine_session import PROGRAM, WineCase, harness  # noqa: E402  (puts the harness on the path)
+from wine_session import PROGRAM, WineCase, harness, stored_resource  # noqa: E402  (puts the harness on the path)
 
 wait_until = harness.wait_until
 
@@ -75,6 +77,17 @@ class ZipTest(WineCase):
 
 
 class InstallerTest(WineCase):
+    def test_installer_shows_the_program_icon(self):
+        installer = pefile.PE(INSTALLER)
+        icons = [
+            installer.get_data(language.data.struct.OffsetToData, language.data.struct.Size)
+            for kind in installer.DIRECTORY_ENTRY_RESOURCE.entries
+            if kind.id == pefile.RESOURCE_TYPE["RT_ICON"]
+            for name in kind.directory.entries
+            for language in name.directory.entries
+        ]
+        self.assertEqual(icons, [stored_resource("icon_30001.bin")])
+
     def test_silent_install_run_and_silent_uninstall_leave_nothing_behind(self):
         session = self.new_session()
         install_dir = session.drive_c("Program Files", "Brivana")

@@ -107,7 +107,7 @@ def copy_prefix(template, target):
 # --- The reference pictures, from the stored resource files ---------------------
 
 
-def _stored(name):
+def stored_resource(name):
     with open(os.path.join(DATA_DIR, name), "rb") as data:
         return data.read()
 
@@ -157,16 +157,16 @@ def _masked_image(dib):
 
 @functools.lru_cache(maxsize=1)
 def reference_artwork():
-    cursor = _stored("cursor_1.bin")
+    cursor = stored_resource("cursor_1.bin")
     hotspot = struct.unpack_from("<HH", cursor, 0)
     with Image.open(os.path.join(DATA_DIR, "background.jpg")) as background:
         background = background.convert("RGB")
     return {
-        "Male": decode_bitmap(_stored("bitmap_101.bin")),
-        "Female": decode_bitmap(_stored("bitmap_102.bin")),
+        "Male": decode_bitmap(stored_resource("bitmap_101.bin")),
+        "Female": decode_bitmap(stored_resource("bitmap_102.bin")),
         "hand": _masked_image(cursor[4:]),
         "hand_hotspot": hotspot,
-        "icon": _masked_image(_stored("icon_30001.bin")),
+        "icon": _masked_image(stored_resource("icon_30001.bin")),
         "background": background,
     }
 
