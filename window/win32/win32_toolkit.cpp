@@ -68,7 +68,9 @@ GdiObject<HFONT> createFont(const FontSpec& spec, double dpi) {
     font.lfCharSet = DEFAULT_CHARSET;
     font.lfOutPrecision = OUT_DEFAULT_PRECIS;
     font.lfClipPrecision = CLIP_DEFAULT_PRECIS;
-    font.lfQuality = DEFAULT_QUALITY;
+    // MS Sans Serif is a bitmap face, never smoothed; where a smoothed outline
+    // face stands in for it, its bold strokes come out too thin to read as bold.
+    font.lfQuality = NONANTIALIASED_QUALITY;
     font.lfPitchAndFamily = DEFAULT_PITCH | FF_SWISS; // the nearest sans-serif where missing
     const std::wstring face = toWide(kFontFace);
     face.copy(font.lfFaceName, LF_FACESIZE - 1);
@@ -315,7 +317,12 @@ void Win32Toolkit::invalidateElement(ElementId id) {
     if (!spec) {
         return;
     }
+    // After the window is gone (closed while a message box was open) there
+    // is nothing to repaint; a null window would mean the whole desktop.
     const HWND surface = spec->parent ? elementWindow(*spec->parent) : form_;
+    if (!surface) {
+        return;
+    }
     const RECT place = pixelRect(*spec);
     InvalidateRect(surface, &place, FALSE);
 }
