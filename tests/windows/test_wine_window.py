@@ -89,7 +89,15 @@ class StartupTest(WineCase):
         self.assertEqual((month["text"], month["selection"]), ("Gennaio", 0))
         self.assertEqual(age["entries"], AGES)
         self.assertEqual(month["entries"], MONTHS)
-        self.assertTrue(session.focused_list() == "age", "the keyboard focus is not in the age list")
+        # The focus starts in the age list; Tab moves between the two lists only.
+        for presses, expected in ((0, "age"), (1, "month"), (2, "age"), (3, "month")):
+            with self.subTest(tab_presses=presses):
+                if presses:
+                    session.key("Tab")
+                self.assertEventually(
+                    lambda: (session.focused_list() == expected, session.focused_list()),
+                    f"the keyboard focus is not in the {expected} list",
+                )
         self.assertFalse(session.panel_visible(), "the warning panel is showing")
 
         picture = session.client_shot("startup")
