@@ -282,12 +282,13 @@ class DoubleClickTest(WineCase):
         session = self.open_session()
         session.key("Tab")  # into the month list
         session.move_to(*CONFIRM_POINT)
-        # (month shown after Down, the outcome for 18 years and that month)
-        for month, expected in (("Febbraio", "Male"), ("Marzo", "Female"), ("Aprile", "Male")):
-            with self.subTest(month=month):
+        # (month shown after Down, the outcome for 18 years and that month,
+        #  seconds between the key and the second click: all within Wine's 500 ms)
+        for month, expected, gap in (("Febbraio", "Male", 0.05), ("Marzo", "Female", 0.15), ("Aprile", "Male", 0.25)):
+            with self.subTest(month=month, gap=gap):
                 session.wait_idle(0.6)  # longer than the double-click time: a fresh first click
-                # One xdotool run: click, Down, click, well within Wine's 500 ms.
-                session.run(["xdotool", "click", "1", "key", "Down", "click", "1"])
+                # One xdotool run, so that the timing is xdotool's alone.
+                session.run(["xdotool", "click", "1", "key", "Down", "sleep", str(gap), "click", "1"])
                 session.wait_for_list_texts(("18", month))
                 self.assertResult(session, expected)
 
