@@ -1,8 +1,9 @@
 // A test probe run beside Brivana in the same Wine prefix: finds the
 // top-level window with the title given on the command line (default
 // "Brivana") and prints, as one JSON object on standard output, every child
-// window with its class, text, visibility and rectangle in the window's client
-// coordinates; for drop-down lists also the selected index and the entries.
+// window with its class, text, visibility, style and rectangle in the window's
+// client coordinates; for drop-down lists also the selected index and the
+// entries, for static controls whether they show an icon.
 // It reads through window messages, which the system carries across
 // processes (GetWindowText would only return a stored caption).
 //
@@ -96,10 +97,15 @@ BOOL CALLBACK describeChild(HWND child, LPARAM data) {
                         ", \"text\": " + jsonString(windowText(child)) +
                         ", \"visible\": " + (IsWindowVisible(child) ? "true" : "false") +
                         ", \"focus\": " + (child == probe.focus ? "true" : "false") +
-                        ", \"id\": " + std::to_string(GetDlgCtrlID(child)) + ", \"rect\": [" +
-                        std::to_string(rect.left) + ", " + std::to_string(rect.top) + ", " +
-                        std::to_string(rect.right - rect.left) + ", " +
-                        std::to_string(rect.bottom - rect.top) + "]";
+                        ", \"id\": " + std::to_string(GetDlgCtrlID(child)) +
+                        ", \"style\": " + std::to_string(GetWindowLongW(child, GWL_STYLE)) +
+                        ", \"rect\": [" + std::to_string(rect.left) + ", " +
+                        std::to_string(rect.top) + ", " + std::to_string(rect.right - rect.left) +
+                        ", " + std::to_string(rect.bottom - rect.top) + "]";
+    if (lstrcmpiW(kind.c_str(), L"Static") == 0) {
+        const bool hasIcon = SendMessageW(child, STM_GETICON, 0, 0) != 0;
+        entry += std::string(", \"icon\": ") + (hasIcon ? "true" : "false");
+    }
     if (lstrcmpiW(kind.c_str(), L"ComboBox") == 0) {
         entry += ", \"selection\": " + std::to_string(SendMessageW(child, CB_GETCURSEL, 0, 0));
         entry += ", \"entries\": [";

@@ -39,6 +39,7 @@ AGE_WARNING = "Inserire un Età compresa fra i 18 e i 45 anni!"
 MONTH_WARNING = "Scegliere un Mese dall'elenco"
 WARNING_TITLE = "ATTENZIONE"
 HAND_HOTSPOT = (12, 1)  # the tip of the index finger
+BUTTON_TYPE, BS_PUSHBUTTON, BS_DEFPUSHBUTTON = 0x0F, 0x00, 0x01  # a button's style bits
 
 
 class StartupTest(WineCase):
@@ -161,7 +162,12 @@ class WarningCase(WineCase):
         self.assertIn(warning, texts, "the message box does not say the warning")
         buttons = [child for child in box["children"] if child["class"].lower() == "button" and child["visible"]]
         self.assertEqual(len(buttons), 2, f"the message box's buttons are {buttons}")
-        self.assertEqual(buttons[0]["text"], "OK")
+        ok, cancel = sorted(buttons, key=lambda button: button["id"])  # IDOK 1, IDCANCEL 2
+        self.assertEqual((ok["id"], ok["text"], cancel["id"]), (1, "OK", 2))
+        self.assertEqual(ok["style"] & BUTTON_TYPE, BS_DEFPUSHBUTTON, "OK is not the default button")
+        self.assertEqual(cancel["style"] & BUTTON_TYPE, BS_PUSHBUTTON)
+        icons = [child for child in box["children"] if child.get("icon")]
+        self.assertEqual(icons, [], "the message box shows an icon")
 
         session.move_window_aside(boxes[0])
         self.assertTrue(session.panel_visible(), "the panel is not showing")
