@@ -280,14 +280,16 @@ class ConfirmTest(E2ECase):
         session = self.open_session()
         session.key("Tab")  # into the month list
         session.move_to(*CONFIRM_POINT)
-        # (the month shown after Down, the chart's outcome for 18 years and that month)
-        for month, expected in (("Febbraio", "Male"), ("Marzo", "Female"), ("Aprile", "Male")):
-            with self.subTest(month=month):
+        # (seconds from the key to the second click, the month shown after Down,
+        #  the chart's outcome for 18 years and that month)
+        for gap, month, expected in ((0.05, "Febbraio", "Male"), (0.15, "Marzo", "Female"), (0.25, "Aprile", "Male")):
+            with self.subTest(gap=gap, month=month):
                 # Longer than the double-click interval (Qt's 400 ms): the
                 # round's first click starts afresh.
                 session.wait_idle(0.6)
-                # One xdotool run: click, Down, click, about 0.15 s apart.
-                session.run(["xdotool", "click", "1", "key", "Down", "click", "1"])
+                # One xdotool run: click, Down, then the second click within the
+                # interval (xdotool pauses 0.1 s after a click).
+                session.run(["xdotool", "click", "1", "key", "Down", "sleep", str(gap), "click", "1"])
                 session.wait_for_list_texts(("18", month))
                 self.assertResult(session, expected)
 
