@@ -7,6 +7,10 @@ switched on, and the program under test. Input goes in as real X events
 window properties (xprop, xwininfo), the pointer's cursor image (XFixes) and
 the accessibility tree over AT-SPI.
 
+After each input step the harness waits until the program has taken the
+events (`Session.sync`, a ping round trip through the X server); what the
+program then shows is waited for where it is checked, never slept for.
+
 Every process a session starts runs in its own process group and is ended by
 `close()` (also when the test process is stopped by SIGTERM, SIGHUP or
 SIGINT: importing this module installs handlers that end every live session
