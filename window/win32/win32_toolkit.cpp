@@ -30,7 +30,8 @@ constexpr DWORD kListStyle =
 constexpr DWORD kButtonStyle = WS_CHILD | BS_PUSHBUTTON;
 constexpr DWORD kPanelStyle = WS_CHILD | WS_CLIPSIBLINGS;
 
-// Entries an open drop-down list has room for before it scrolls.
+// Room for this many entries is asked for when a drop-down list opens (the
+// classic default); common controls 6 may show more by its own minimum.
 constexpr int kListVisibleEntries = 8;
 
 // Control ids of the element windows; clear of IDOK and IDCANCEL, which the
@@ -117,6 +118,18 @@ Win32Toolkit* attachToolkit(HWND window, UINT message, LPARAM lParam) {
 // ---- Creation ---------------------------------------------------------------
 
 Win32Toolkit::Win32Toolkit(HINSTANCE module) : module_(module), dpi_(screenDpi()) {
+    decodeBackground();
+    createFonts();
+    loadProgramIcons();
+    INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES};
+    InitCommonControlsEx(&controls);
+    registerClasses();
+    createForm();
+    createElementWindows();
+}
+
+// Decoded once; only the part inside the client area is kept.
+void Win32Toolkit::decodeBackground() {
     const SIZE client{twipsToPixels(kForm.clientWidth, dpi_),
                       twipsToPixels(kForm.clientHeight, dpi_)};
     // The picture loader is a COM object; the apartment is needed only while
@@ -126,7 +139,11 @@ Win32Toolkit::Win32Toolkit(HINSTANCE module) : module_(module), dpi_(screenDpi()
     if (SUCCEEDED(com)) {
         CoUninitialize();
     }
+}
 
+// The window's font and every other size and weight the layout names, each
+// made once; also the labels' starting texts.
+void Win32Toolkit::createFonts() {
     fonts_.push_back({kForm.font, createFont(kForm.font, dpi_)});
     for (const ElementSpec& spec : kLayout) {
         if (spec.kind == ElementKind::Label) {
@@ -139,20 +156,17 @@ Win32Toolkit::Win32Toolkit(HINSTANCE module) : module_(module), dpi_(screenDpi()
             fonts_.push_back({*wanted, createFont(*wanted, dpi_)});
         }
     }
+}
 
-    const auto programIcon = MAKEINTRESOURCEW(resources::kProgramIconId);
-    bigIcon_ =
-        static_cast<HICON>(LoadImageW(module_, programIcon, IMAGE_ICON, GetSystemMetrics(SM_CXICON),
-                                      GetSystemMetrics(SM_CYICON), 0));
-    smallIcon_ = static_cast<HICON>(LoadImageW(module_, programIcon, IMAGE_ICON,
-                                               GetSystemMetrics(SM_CXSMICON),
-                                               GetSystemMetrics(SM_CYSMICON), 0));
-
-    INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES};
-    InitCommonControlsEx(&controls);
-    registerClasses();
-    createForm();
-    createElementWindows();
+// The icon group at the system's big and small icon sizes.
+void Win32Toolkit::loadProgramIcons() {
+    const auto load = [this](int widthMetric, int heightMetric) {
+        return static_cast<HICON>(LoadImageW(module_, MAKEINTRESOURCEW(resources::kProgramIconId),
+                                             IMAGE_ICON, GetSystemMetrics(widthMetric),
+                                             GetSystemMetrics(heightMetric), 0));
+    };
+    bigIcon_ = load(SM_CXICON, SM_CYICON);
+    smallIcon_ = load(SM_CXSMICON, SM_CYSMICON);
 }
 
 Win32Toolkit::~Win32Toolkit() {

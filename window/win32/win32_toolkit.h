@@ -82,6 +82,9 @@ private:
     LRESULT handleFormMessage(UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT handlePanelMessage(HWND panel, UINT message, WPARAM wParam, LPARAM lParam);
 
+    void decodeBackground();
+    void createFonts();
+    void loadProgramIcons();
     void registerClasses();
     void createForm();
     void createElementWindows();
