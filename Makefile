@@ -107,5 +107,8 @@ artwork: deps-artwork
 # backend is not compiled here and is left to the cross compiler's warnings.
 lint: deps-lint compile-release-tests
 	@grep -o '"file": "[^"]*"' $(RELEASE)/compile_commands.json | cut -d'"' -f4 | sort -u >$(RELEASE)/lint-files
-	@git ls-files '*.cpp' ':!resources/artwork' | sed 's|^|$(CURDIR)/|' | grep -Fxf $(RELEASE)/lint-files | \
-		xargs clang-tidy -p $(RELEASE) --quiet
+	@git ls-files '*.cpp' ':!resources/artwork' | sed 's|^|$(CURDIR)/|' | grep -Fxf $(RELEASE)/lint-files >$(RELEASE)/lint-sources
+	@# clang-tidy's findings go to standard output; its count of the compiler's
+	@# own (suppressed) warnings per file is left out of standard error.
+	@status=0; xargs clang-tidy -p $(RELEASE) --quiet <$(RELEASE)/lint-sources 2>$(RELEASE)/lint-errors || status=$$?; \
+		grep -v '^[0-9]* warnings\? generated\.$$' $(RELEASE)/lint-errors >&2 || true; exit $$status
