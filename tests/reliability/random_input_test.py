@@ -59,6 +59,11 @@ PASTE_BYTES = 1 << 20
 # bursts move over this strip but do not click in it. The window has no action
 # there beyond what a move already does.
 NO_CLICK_STRIP = (180, 84, 268, 110)  # left, top, right, bottom
+# The boxes' title bars span the window's whole width there: a right click on
+# one opens the window manager's window menu, whose entries the next left
+# clicks could pick (roll up, move, send to the background). The window has
+# no reaction to a right click there, so bursts right-click elsewhere only.
+NO_RIGHT_CLICK_BAND = (0, 84, 268, 110)
 # The text fields of the two lists, in client pixels (left of their arrows).
 LIST_FIELDS = {"age": (184, 26), "month": (190, 66)}
 NON_LATIN = ["Привет", "Ωμέγα", "日本語の月", "مرحبا", "שלום", "한국어", "ĞÜŞİÖÇ", "🙂👶🍼", "Ænør", "\u00a0"]
@@ -169,6 +174,8 @@ class RandomInputTest(unittest.TestCase):
             roll = self.random.random()
             if in_strip((x, y), NO_CLICK_STRIP) and roll < 0.32:
                 continue
+            if in_strip((x, y), NO_RIGHT_CLICK_BAND) and 0.3 <= roll < 0.32:
+                continue
             # xdotool waits 100 ms after a click unless told otherwise.
             if roll < 0.3:
                 commands += ["click", "--delay", "10", "1"]
@@ -183,9 +190,24 @@ class RandomInputTest(unittest.TestCase):
         if os.environ.get("BRIVANA_RANDOM_SHOTS") == "1":
             self.session.screenshot(f"burst-{self.bursts}")
 
+    def boxes_on_screen(self):
+        """Waits until every message box the program has opened is on screen.
+
+        A box's X window exists from the moment the program opens it until it
+        is closed; the window manager shows it a little later.
+        """
+
+        def all_shown():
+            existing = self.session.run(["xdotool", "search", "--name", "^ATTENZIONE$"], check=False).split()
+            return set(existing) == set(self.session.message_boxes())
+
+        wait_until(all_shown, 10, "the program's message boxes to be on screen")
+
     def settle(self):
         """Closes what a burst left open: menus and drop-down lists, then message boxes."""
         self.session.run(["xdotool", "key", "Escape"])
+        self.session.sync()
+        self.boxes_on_screen()
         for _ in range(20):
             boxes = self.session.message_boxes()
             if not boxes:
@@ -268,6 +290,7 @@ class RandomInputTest(unittest.TestCase):
             self.session.wait_for_list_texts(after)
         else:
             self.session.sync()
+            self.boxes_on_screen()
             self.assertEqual(self.session.message_boxes(), [], f"{shown}: a warning instead of {expected}")
             try:
                 self.session.wait_for_result(expected)
