@@ -34,16 +34,15 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     RECT frame{0, 0, kClientWidth, kClientHeight};
     AdjustWindowRectEx(&frame, kStyle, FALSE, 0);
     HWND window = CreateWindowExW(0, windowClass.lpszClassName, L"Floor", kStyle, CW_USEDEFAULT,
-                                  CW_USEDEFAULT, frame.right - frame.left,
-                                  frame.bottom - frame.top, nullptr, nullptr, instance, nullptr);
-    CreateWindowExW(0, L"STATIC", L"Et\u00e0 del Concepimento", WS_CHILD | WS_VISIBLE, 16, 19,
-                    129, 17, window, nullptr, instance, nullptr);
-    HWND list = CreateWindowExW(0, L"COMBOBOX", L"",
-                                WS_CHILD | WS_VISIBLE | WS_VSCROLL | CBS_DROPDOWN, 176, 16, 41,
-                                200, window, nullptr, instance, nullptr);
+                                  CW_USEDEFAULT, frame.right - frame.left, frame.bottom - frame.top,
+                                  nullptr, nullptr, instance, nullptr);
+    CreateWindowExW(0, L"STATIC", L"Et\u00e0 del Concepimento", WS_CHILD | WS_VISIBLE, 16, 19, 129,
+                    17, window, nullptr, instance, nullptr);
+    HWND list =
+        CreateWindowExW(0, L"COMBOBOX", L"", WS_CHILD | WS_VISIBLE | WS_VSCROLL | CBS_DROPDOWN, 176,
+                        16, 41, 200, window, nullptr, instance, nullptr);
     for (int age = 18; age <= 45; ++age) {
-        SendMessageW(list, CB_ADDSTRING, 0,
-                     reinterpret_cast<LPARAM>(std::to_wstring(age).c_str()));
+        SendMessageW(list, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(std::to_wstring(age).c_str()));
     }
 
     ShowWindow(window, SW_SHOW);
