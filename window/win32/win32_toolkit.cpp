@@ -422,11 +422,19 @@ LRESULT Win32Toolkit::handleFormMessage(UINT message, WPARAM wParam, LPARAM lPar
         }
         break;
     case WM_COMMAND:
-        // Only the hidden button's click; Enter and Escape come as IDOK and
+        // The hidden button's click; Enter and Escape come as IDOK and
         // IDCANCEL from the dialog manager and do nothing.
         if (LOWORD(wParam) == controlId(ElementId::Command1) && HIWORD(wParam) == BN_CLICKED &&
             events_) {
             events_->click(ElementId::Command1);
+        }
+        // A list that takes the focus has its whole text selected, ready to be
+        // typed over; one that loses it shows its text unselected, as an edit
+        // field does (Wine's combo box keeps the highlight otherwise).
+        if (HIWORD(wParam) == CBN_SETFOCUS || HIWORD(wParam) == CBN_KILLFOCUS) {
+            const LPARAM selection =
+                HIWORD(wParam) == CBN_SETFOCUS ? MAKELPARAM(0, -1) : MAKELPARAM(-1, 0);
+            SendMessageW(reinterpret_cast<HWND>(lParam), CB_SETEDITSEL, 0, selection);
         }
         return 0;
     case WM_ACTIVATE:

@@ -273,6 +273,14 @@ protected:
 
     std::wstring listText(ElementId list) const { return textOf(element(list)); }
 
+    std::wstring selectedText(ElementId list) const {
+        DWORD start = 0;
+        DWORD end = 0;
+        SendMessageW(editOf(list), EM_GETSEL, reinterpret_cast<WPARAM>(&start),
+                     reinterpret_cast<LPARAM>(&end));
+        return listText(list).substr(start, end - start);
+    }
+
     // How far the result area's visible part is from bitmap `id` stretched
     // to the area's full 4095 x 2895 twips: the mean difference per channel.
     double distanceFromPicture(const Snapshot& shot, std::uint16_t id) {
@@ -510,8 +518,13 @@ TEST_F(Win32Backend, FocusStartsInTheAgeListAndTabMovesBetweenTheTwoLists) {
                 GetFocus() == element(ElementId::Combo1));
     EXPECT_TRUE(dialogKey(VK_TAB));
     EXPECT_TRUE(IsChild(element(ElementId::Combo2), GetFocus()));
+    // The list left shows no highlight; the list entered has its text selected.
+    EXPECT_EQ(selectedText(ElementId::Combo1), L"");
+    EXPECT_EQ(selectedText(ElementId::Combo2), L"Gennaio");
     EXPECT_TRUE(dialogKey(VK_TAB));
     EXPECT_TRUE(IsChild(element(ElementId::Combo1), GetFocus()));
+    EXPECT_EQ(selectedText(ElementId::Combo1), L"18");
+    EXPECT_EQ(selectedText(ElementId::Combo2), L"");
 }
 
 TEST_F(Win32Backend, EnterAndEscapeInTheWindowDoNothing) {
