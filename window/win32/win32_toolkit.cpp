@@ -454,14 +454,15 @@ LRESULT Win32Toolkit::handleFormMessage(UINT message, WPARAM wParam, LPARAM lPar
             PostQuitMessage(0);
         }
         return 0;
-    case WM_NCDESTROY:
-        form_ = nullptr;
+    case WM_NCDESTROY: {
+        const HWND window = std::exchange(form_, nullptr);
         windows_.clear();
-        break;
+        return DefWindowProcW(window, message, wParam, lParam);
+    }
     default:
         break;
     }
-    return DefWindowProcW(form_ ? form_ : nullptr, message, wParam, lParam);
+    return DefWindowProcW(form_, message, wParam, lParam);
 }
 
 LRESULT Win32Toolkit::handlePanelMessage(HWND panel, UINT message, WPARAM wParam, LPARAM lParam) {
