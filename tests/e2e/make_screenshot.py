@@ -20,18 +20,12 @@ def main():
     program, export_tool, output = sys.argv[1:]
     os.environ["BRIVANA_EXPORT_ARTWORK"] = export_tool
     from brivana_window import BrivanaSession
+    from window_model import save_screenshot_after_a_prediction
 
     session = BrivanaSession()
     try:
         session.open(program)
-        session.key("Tab", "Down", "Tab")
-        session.wait_for_list_texts(("18", "Febbraio"))
-        session.confirm()
-        session.wait_for_result("Male")
-        left, top, width, height = session.geometry()
-        frame_left, frame_right, frame_top, frame_bottom = session.integers("_NET_FRAME_EXTENTS")
-        box = (left - frame_left, top - frame_top, left + width + frame_right, top + height + frame_bottom)
-        session.screenshot("screen").crop(box).save(output, optimize=True)
+        save_screenshot_after_a_prediction(session, output)
         print(f"Screenshot of the window: {output}")
     finally:
         session.close()
