@@ -22,20 +22,13 @@ def main():
     program, probe, output = sys.argv[1:]
     os.environ["BRIVANA_LIST_PROBE"] = os.path.abspath(probe)
     from wine_session import WineSession
+    from window_model import save_screenshot_after_a_prediction
 
     session = WineSession()
     try:
         session.start()
         session.open_program(os.path.abspath(program))
-        session.key("Tab", "Down", "Tab")
-        session.wait_for_list_texts(("18", "Febbraio"))
-        session.confirm()
-        session.wait_for_result("Male")
-        session.move_pointer(0, 0)  # the pointer out of the picture
-        left, top, width, height = session.geometry()
-        frame_left, frame_right, frame_top, frame_bottom = session.integers("_NET_FRAME_EXTENTS")
-        box = (left - frame_left, top - frame_top, left + width + frame_right, top + height + frame_bottom)
-        session.screenshot("screen").crop(box).save(output, optimize=True)
+        save_screenshot_after_a_prediction(session, output, pointer_away=True)
         print(f"Screenshot of the window under Wine: {output}")
     finally:
         session.close()

@@ -6,6 +6,8 @@ copied from a template prefix that `make_template` builds once per test run
 (`wineboot -i` takes several seconds; a copy takes a fraction of one). What
 the screen cannot tell about the lists, the cross-built probe
 (BRIVANA_LIST_PROBE) reads through window messages from inside the prefix.
+The gestures and waits it shares with the Linux session, and the test case
+base, come from the end-to-end folder (window_model, scenarios).
 
 The reference pictures are decoded here from the stored resource files
 (resources/data), the very bytes the executable carries.
@@ -18,13 +20,11 @@ import json
 import os
 import shutil
 import struct
-import re
 import subprocess
 import sys
 import tempfile
-import unittest
 
-from PIL import Image, ImageChops, ImageStat
+from PIL import Image
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 SOURCE_DIR = os.path.abspath(os.path.join(HERE, "..", ".."))
@@ -32,6 +32,8 @@ sys.path.insert(0, os.path.join(SOURCE_DIR, "tests", "e2e"))
 
 import harness  # noqa: E402
 from harness import HarnessError, wait_until  # noqa: E402
+from scenarios import SessionCase  # noqa: E402
+from window_model import WARNING_TITLE, WindowSession  # noqa: E402
 
 DATA_DIR = os.path.join(SOURCE_DIR, "resources", "data")
 PROGRAM = os.environ.get("BRIVANA_EXE", os.path.join(SOURCE_DIR, "build", "windows", "Brivana.exe"))
@@ -181,62 +183,10 @@ def rgba_difference(first, second):
     return total / (first.width * first.height * 4)
 
 
-# --- The window's places, in pixels at 96 dpi (15 twips to the pixel) -------------
-
-CLIENT_SIZE = (268, 326)
-CONFIRM_POINT = (48, 96)  # on "CONFERMA", 0-97 across, 88-105 down
-AGE_LIST_POINT = (190, 26)
-MONTH_LIST_POINT = (200, 66)
-RESULT_AREA = (0, 104, 273, 193)  # a picture is scaled to this rectangle
-RESULT_POINT = (134, 200)
-TOP_BAND_POINT = (130, 45)  # the top band, away from the lists and "CONFERMA"
-BLUE_BAR = (8, 200, 257, 25)  # the panel's blue bar, "Premi ENTER" on it
-COMPARED = (3, 108, 264, 292)  # the part of the result area compared, inside the frame's outline
-COMPARISON_GRID = (33, 23)  # compared as block averages, so that the scaling filter does not matter
-
-
-def _compared_part(client_picture):
-    return client_picture.convert("RGB").crop(COMPARED).resize(COMPARISON_GRID, Image.BOX)
-
-
-@functools.lru_cache(maxsize=1)
-def _expected_result_areas():
-    art = reference_artwork()
-    expected = {}
-    for outcome in ("Male", "Female"):
-        canvas = Image.new("RGB", CLIENT_SIZE, "white")
-        canvas.paste(art[outcome].resize(RESULT_AREA[2:], Image.BILINEAR), RESULT_AREA[:2])
-        expected[outcome] = _compared_part(canvas)
-    expected["empty"] = _compared_part(art["background"])
-    return expected
-
-
-def classify_result_area(client_picture):
-    """Which picture the result area shows ('Male', 'Female', 'empty'), or None, with the distances."""
-    ours = _compared_part(client_picture)
-    distances = {
-        name: sum(ImageStat.Stat(ImageChops.difference(ours, expected)).mean) / 3
-        for name, expected in _expected_result_areas().items()
-    }
-    best = min(distances, key=distances.get)
-    runner_up = min(value for name, value in distances.items() if name != best)
-    if distances[best] > 10 or runner_up - distances[best] < 10:
-        return None, distances
-    return best, distances
-
-
-def blue_bar_share(client_picture):
-    """The share of the panel's blue bar that is pure blue: high while the panel shows."""
-    x, y, width, height = BLUE_BAR
-    region = client_picture.convert("RGB").crop((x + 2, y + 2, x + width - 2, y + height - 2))
-    pixels = list(region.getdata())
-    return sum(1 for red, green, blue in pixels if red < 40 and green < 40 and blue > 215) / len(pixels)
-
-
 # --- The session ------------------------------------------------------------------
 
 
-class WineSession(harness.Session):
+class WineSession(WindowSession, harness.Session):
     """An X display with openbox and a Wine prefix of its own, for one case."""
 
     def __init__(self):
@@ -301,8 +251,10 @@ class WineSession(harness.Session):
         wait_until(lambda: self.probe_window() is not None, 30, "the list probe to find the window")
         return self
 
-    def has_focus(self):
-        return self.run(["xdotool", "getactivewindow"], check=False).strip() == self.window
+    reference_artwork = staticmethod(reference_artwork)
+
+    def after_window_move(self):
+        self.wait_idle()
 
     # What the probe reads ------------------------------------------------------
 
@@ -329,18 +281,6 @@ class WineSession(harness.Session):
         age, month = self.combos()
         return age["text"], month["text"]
 
-    def wait_for_list_texts(self, expected, timeout=10):
-        seen = []
-
-        def matches():
-            seen[:] = [self.list_texts()]
-            return seen[0] == tuple(expected)
-
-        try:
-            wait_until(matches, timeout, f"the lists to show {expected}", interval=0.2)
-        except HarnessError as error:
-            raise HarnessError(f"{error}; they show {seen[0] if seen else None}") from None
-
     def focused_list(self):
         """Which list has the keyboard focus ('age' or 'month'; its edit field counts), or None."""
         window = self.probe_window()
@@ -354,33 +294,15 @@ class WineSession(harness.Session):
                 return name
         return None
 
-    def panel_visible(self):
+    def panel_showing(self):
         """Whether the warning panel (the child window captioned "ATTENZIONE") is showing."""
         window = self.probe_window()
-        panels = [child for child in window["children"] if child["text"] == "ATTENZIONE"]
+        panels = [child for child in window["children"] if child["text"] == WARNING_TITLE]
         if len(panels) != 1:
-            raise HarnessError(f"expected one panel captioned ATTENZIONE, the probe finds {panels}")
+            raise HarnessError(f"expected one panel captioned {WARNING_TITLE}, the probe finds {panels}")
         return panels[0]["visible"]
 
     # Gestures ---------------------------------------------------------------------
-
-    def click_close_button(self):
-        """Clicks the close button at the right end of the window manager's title bar."""
-        left, top, width, _ = self.geometry()
-        extents = self.integers("_NET_FRAME_EXTENTS")  # left, right, top, bottom
-        if len(extents) != 4 or extents[2] < 8:
-            raise HarnessError(f"the window has no title bar to click (frame extents {extents})")
-        # openbox puts the close button last; its buttons are about as wide as the bar is high.
-        self.move_pointer(left + width + extents[1] - extents[2] // 2 - 2, top - extents[2] // 2)
-        self.run(["xdotool", "click", "1"])
-
-    def confirm(self):
-        self.click_at(*CONFIRM_POINT)
-
-    def step_list(self, steps):
-        """Moves the focused list's selection by `steps` entries with the arrow keys."""
-        if steps:
-            self.key(*(["Down" if steps > 0 else "Up"] * abs(steps)), delay_ms=30)
 
     def replace_text(self, text):
         """Types over the focused list's text. Wine's edit fields ignore ctrl+a: End, then shift+Home selects."""
@@ -392,30 +314,6 @@ class WineSession(harness.Session):
             self.key("BackSpace")
 
     # The screen -----------------------------------------------------------------------
-
-    def result_picture(self, label="result"):
-        return classify_result_area(self.client_shot(label))
-
-    def wait_for_result(self, expected, timeout=10):
-        seen = []
-
-        def shows_expected():
-            seen[:] = [self.result_picture(f"result-{expected}")]
-            return seen[0][0] == expected
-
-        try:
-            wait_until(shows_expected, timeout, f"the result area to show {expected}", interval=0.2)
-        except HarnessError as error:
-            raise HarnessError(f"{error}; it shows {seen[0] if seen else None}") from None
-
-    def message_boxes(self, title="ATTENZIONE"):
-        return self.visible_windows(title)
-
-    def move_window_aside(self, window):
-        """Moves a window to the screen's top-left corner, clear of the program's window."""
-        self.run(["xdotool", "windowmove", window, "0", "0"])
-        wait_until(lambda: self.geometry(window)[0] < 40 and self.geometry(window)[1] < 60, 10, "the box to move")
-        self.wait_idle()
 
     def window_icons(self, window=None):
         """The window's _NET_WM_ICON pictures as RGBA images."""
@@ -437,81 +335,16 @@ class WineSession(harness.Session):
 
 # --- Test cases -----------------------------------------------------------------------
 
-ARTIFACTS = os.environ.get("BRIVANA_E2E_ARTIFACTS", os.path.join(SOURCE_DIR, "build", "e2e-failures"))
-KEEP_ALL = os.environ.get("BRIVANA_E2E_KEEP") == "1"  # keep the screenshots of passing cases too
 
-
-class WineCase(unittest.TestCase):
-    """Gives each test its own sessions, ends them, and keeps their screenshots and logs if it fails."""
-
-    def setUp(self):
-        self._sessions = []
+class WineCase(SessionCase):
+    """A case whose sessions run the program under Wine, each with a display and prefix of its own."""
 
     def open_session(self, program=None):
         """A new display and prefix with the program started and its window focused."""
         return self.new_session().open_program(program)
 
     def new_session(self):
-        session = WineSession()
-        self._sessions.append(session)
-        return session.start()
-
-    def finish(self, session):
-        """Takes a last screenshot (kept if the case fails) and ends the session."""
-        if session.processes:
-            try:
-                session.screenshot("final")
-            except Exception:  # the display may be what failed
-                pass
-        session.close()
-
-    def tearDown(self):
-        for session in self._sessions:
-            self.finish(session)
-
-    def run(self, result=None):
-        result = result or self.defaultTestResult()
-        problems_before = len(result.failures) + len(result.errors)
-        outcome = super().run(result)
-        failed = len(result.failures) + len(result.errors) > problems_before
-        case_folder = os.path.abspath(os.path.join(ARTIFACTS, re.sub(r"[^A-Za-z0-9_.-]", "_", self.id())))
-        if failed or KEEP_ALL:
-            shutil.rmtree(case_folder, ignore_errors=True)  # nothing left from an earlier run
-        for index, session in enumerate(getattr(self, "_sessions", [])):
-            if failed or KEEP_ALL:
-                for path in session.keep_artifacts(os.path.join(case_folder, f"session-{index}")):
-                    print(f"kept for {self.id()}: {path}", file=sys.stderr)
-            session.discard()
-        return outcome
-
-    def assertEventually(self, probe, message, timeout=5):
-        """Polls probe() -> (ok, detail) until ok; fails with the last detail after timeout seconds."""
-        last = []
-
-        def holds():
-            ok, detail = probe()
-            last[:] = [detail]
-            return ok
-
-        try:
-            wait_until(holds, timeout, message, interval=0.1)
-        except HarnessError:
-            self.fail(f"{message} ({last[0] if last else None})")
-
-    def assertResult(self, session, expected):
-        problem = None
-        try:
-            session.wait_for_result(expected)
-        except HarnessError as error:
-            problem = str(error)
-        if problem:
-            self.fail(problem)
-
-    def assertClosesWithStatusZero(self, session, close):
-        close()
-        status = session.wait_for_exit()
-        self.assertEqual(status, 0, session.program_output())
-        self.assertEqual(session.visible_windows("Brivana"), [])
+        return self.track(WineSession()).start()
 
 
 if __name__ == "__main__":
