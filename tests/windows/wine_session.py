@@ -348,8 +348,12 @@ class WineCase(SessionCase):
 
 
 if __name__ == "__main__":
-    # `wine_session.py make-template DIR`: the CTest fixture that builds the run's template prefix.
+    # The CTest fixtures: `make-template DIR` builds the run's template prefix;
+    # `copy-template TEMPLATE DIR` replaces DIR with a fresh copy of it.
     if len(sys.argv) == 3 and sys.argv[1] == "make-template":
         make_template(os.path.abspath(sys.argv[2]))
+    elif len(sys.argv) == 4 and sys.argv[1] == "copy-template":
+        shutil.rmtree(sys.argv[3], ignore_errors=True)
+        copy_prefix(os.path.abspath(sys.argv[2]), os.path.abspath(sys.argv[3]))
     else:
-        sys.exit(f"usage: {sys.argv[0]} make-template DIR")
+        sys.exit(f"usage: {sys.argv[0]} make-template DIR | copy-template TEMPLATE DIR")
