@@ -128,7 +128,8 @@ const ElementSpec* byName(std::string_view name) {
 
 class LayoutAsWritten : public ::testing::TestWithParam<WrittenElement> {};
 
-TEST_P(LayoutAsWritten, TheProgramsTableHoldsTheElementAsDesigned) {
+// The program's table holds the element as designed.
+TEST_P(LayoutAsWritten, AsDesigned) {
     const WrittenElement& written = GetParam();
     const ElementSpec* spec = byName(written.name);
     ASSERT_NE(spec, nullptr) << written.name << " is missing from the table";

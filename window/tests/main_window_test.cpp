@@ -79,7 +79,8 @@ void PrintTo(const PredictionCase& c, std::ostream* out) {
 class ConfirmPredicts : public LoadedWindow,
                         public ::testing::WithParamInterface<PredictionCase> {};
 
-TEST_P(ConfirmPredicts, ReadsAgeThenMonthAndShowsTheOutcomesPicture) {
+// Reads the age list, then the month list, and shows the outcome's picture.
+TEST_P(ConfirmPredicts, ShowsTheOutcome) {
     select(ElementId::Combo1, GetParam().age);
     select(ElementId::Combo2, GetParam().month);
     confirm();
@@ -134,7 +135,8 @@ void PrintTo(const WarningCase& c, std::ostream* out) {
 
 class ConfirmWarns : public LoadedWindow, public ::testing::WithParamInterface<WarningCase> {};
 
-TEST_P(ConfirmWarns, ShowsPanelAndBoxThenResetsTheNamedListThenHidesThePanel) {
+// Shows the panel and the box, then resets the named list, then hides the panel.
+TEST_P(ConfirmWarns, WarnsThenResets) {
     const WarningCase& c = GetParam();
     port.typeIntoList(ElementId::Combo1, "99");
     if (c.age >= 0) {
