@@ -14,6 +14,7 @@ The reference pictures are decoded here from the stored resource files
 """
 
 import atexit
+import errno
 import functools
 import io
 import json
@@ -88,7 +89,11 @@ def template_prefix():
 
 
 def copy_prefix(template, target):
-    """A prefix of its own for one case: the template's registry and settings copied, its system files linked."""
+    """A prefix of its own for one case: the template's registry and settings copied, its system files linked.
+
+    Linking needs both on one file system; the sessions put their prefixes beside
+    the template for that, and a file that cannot be linked is copied instead.
+    """
     for root, directories, files in os.walk(template):
         relative = os.path.relpath(root, template)
         destination = os.path.normpath(os.path.join(target, relative))
@@ -99,11 +104,20 @@ def copy_prefix(template, target):
                 os.symlink(os.readlink(source), copy)
             elif name in files:
                 if os.path.splitext(name)[1].lower() in _LINKED_SUFFIXES:
-                    os.link(source, copy)
+                    _link_or_copy(source, copy)
                 else:
                     shutil.copy2(source, copy)
         directories[:] = [name for name in directories if not os.path.islink(os.path.join(root, name))]
     return target
+
+
+def _link_or_copy(source, copy):
+    try:
+        os.link(source, copy)
+    except OSError as error:
+        if error.errno != errno.EXDEV:
+            raise
+        shutil.copy2(source, copy)
 
 
 # --- The reference pictures, from the stored resource files ---------------------
@@ -192,6 +206,7 @@ class WineSession(WindowSession, harness.Session):
     def __init__(self):
         super().__init__(bare=False)
         self.prefix = None
+        self.prefix_parent = None
 
     def start(self):
         harness._live_sessions.add(self)
@@ -199,7 +214,11 @@ class WineSession(WindowSession, harness.Session):
             self._start_xvfb()
             home = os.path.join(self.workdir, "home")
             os.makedirs(home)
-            self.prefix = copy_prefix(template_prefix(), os.path.join(self.workdir, "prefix"))
+            # Beside the template, on its file system, so the system files can be
+            # linked rather than copied (the session's folder may be on a tmpfs).
+            template = template_prefix()
+            self.prefix_parent = tempfile.mkdtemp(prefix="brivana-wine-case-", dir=os.path.dirname(template))
+            self.prefix = copy_prefix(template, os.path.join(self.prefix_parent, "prefix"))
             self.env.update(WINE_SETTINGS, WINEPREFIX=self.prefix, HOME=home)
             self._start_window_manager()
         except BaseException:
@@ -214,6 +233,8 @@ class WineSession(WindowSession, harness.Session):
                 subprocess.run(["wineserver", "-k"], env=self.env, timeout=harness.scaled(20), capture_output=True)
             except subprocess.TimeoutExpired:
                 pass
+        if self.prefix_parent:
+            shutil.rmtree(self.prefix_parent, ignore_errors=True)
         super().close()
 
     def windows_path(self, path):
