@@ -825,17 +825,31 @@ TEST_F(Win32Backend, RepeatedConfirmsHoversAndPaintsLeaveNoObjectsBehind) {
         const Snapshot shot(form());
         pumpMessages();
     };
-    for (int i = 0; i < 10; ++i) {
-        cycle(); // the system's own caches fill in the first rounds
-    }
-    const int gdiBefore = objectsInUse(GR_GDIOBJECTS);
-    const int userBefore = objectsInUse(GR_USEROBJECTS);
+    // A reading rises and falls from one cycle to the next with the order in
+    // which objects are freed (by dozens under Wine, where it is the slot the
+    // next handle takes), so the highest reading over the last cycles of a
+    // run is compared, not a single one.
+    struct Counts {
+        int gdi = 0;
+        int user = 0;
+    };
+    const auto highestOver = [&cycle](int cycles, int sampled) {
+        Counts highest;
+        for (int i = 0; i < cycles; ++i) {
+            cycle();
+            if (i >= cycles - sampled) {
+                highest.gdi = std::max(highest.gdi, objectsInUse(GR_GDIOBJECTS));
+                highest.user = std::max(highest.user, objectsInUse(GR_USEROBJECTS));
+            }
+        }
+        return highest;
+    };
+    constexpr int kSampled = 12;
+    const Counts before = highestOver(20, kSampled); // the caches fill in the first rounds
     constexpr int kCycles = 100;
-    for (int i = 0; i < kCycles; ++i) {
-        cycle();
-    }
-    EXPECT_LT(std::abs(objectsInUse(GR_GDIOBJECTS) - gdiBefore), kCycles / 2);
-    EXPECT_LT(std::abs(objectsInUse(GR_USEROBJECTS) - userBefore), kCycles / 2);
+    const Counts after = highestOver(kCycles, kSampled);
+    EXPECT_LT(std::abs(after.gdi - before.gdi), kCycles / 2);
+    EXPECT_LT(std::abs(after.user - before.user), kCycles / 2);
 }
 
 } // namespace
