@@ -75,6 +75,21 @@ struct MouseMove {
     int y = 0;
 };
 
+// The mouse buttons held and the modifier keys down during a mouse event.
+struct PointerKeys {
+    bool left = false;
+    bool right = false;
+    bool middle = false;
+    bool shift = false;
+    bool control = false;
+    bool alt = false;
+};
+
+// A movement at (x, y) client pixels over `target`, numbered as the forms
+// runtime numbers it: buttons 1 left, 2 right, 4 middle; shift 1 Shift,
+// 2 Ctrl, 4 Alt; the position in twips from the element's top-left corner.
+MouseMove describeMouseMove(ElementId target, int x, int y, double dpi, const PointerKeys& keys);
+
 // The notifications a backend delivers, one at a time on the event thread.
 class ToolkitEvents {
 public:

@@ -9,7 +9,6 @@
 #include <QPainter>
 
 #include <algorithm>
-#include <cmath>
 #include <cstdint>
 
 namespace brivana::window::qt {
@@ -245,21 +244,16 @@ std::optional<ElementId> FormSurface::targetAt(const QPoint& point) const {
 }
 
 MouseMove FormSurface::describe(ElementId target, const QMouseEvent& event) const {
-    int buttons = 0;
-    buttons |= event.buttons() & Qt::LeftButton ? 1 : 0;
-    buttons |= event.buttons() & Qt::RightButton ? 2 : 0;
-    buttons |= event.buttons() & Qt::MiddleButton ? 4 : 0;
-    int shift = 0;
-    shift |= event.modifiers() & Qt::ShiftModifier ? 1 : 0;
-    shift |= event.modifiers() & Qt::ControlModifier ? 2 : 0;
-    shift |= event.modifiers() & Qt::AltModifier ? 4 : 0;
-    const ElementSpec* spec = findElement(target);
-    const QPoint origin = spec ? toQRect(spec->rect, dpi_).topLeft() : QPoint();
-    const QPoint local = event.position().toPoint() - origin;
-    const auto toTwips = [this](int pixels) {
-        return static_cast<int>(std::lround(pixels * kTwipsPerInch / dpi_));
+    const PointerKeys keys{
+        .left = event.buttons().testFlag(Qt::LeftButton),
+        .right = event.buttons().testFlag(Qt::RightButton),
+        .middle = event.buttons().testFlag(Qt::MiddleButton),
+        .shift = event.modifiers().testFlag(Qt::ShiftModifier),
+        .control = event.modifiers().testFlag(Qt::ControlModifier),
+        .alt = event.modifiers().testFlag(Qt::AltModifier),
     };
-    return {buttons, shift, toTwips(local.x()), toTwips(local.y())};
+    const QPoint point = event.position().toPoint();
+    return describeMouseMove(target, point.x(), point.y(), dpi_, keys);
 }
 
 void FormSurface::mouseMoveEvent(QMouseEvent* event) {

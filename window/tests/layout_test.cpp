@@ -1,4 +1,5 @@
 #include "window/main_window.h"
+#include "window/toolkit_port.h"
 
 #include <gtest/gtest.h>
 
@@ -8,11 +9,14 @@
 
 namespace {
 
+using brivana::window::describeMouseMove;
 using brivana::window::ElementId;
 using brivana::window::findElement;
 using brivana::window::kForm;
 using brivana::window::kLayout;
+using brivana::window::MouseMove;
 using brivana::window::PixelRect;
+using brivana::window::PointerKeys;
 using brivana::window::toPixels;
 using brivana::window::TwipsRect;
 using brivana::window::windowMouseTarget;
@@ -87,6 +91,35 @@ TEST(WindowMouseTarget, ScalesWithTheScreensResolution) {
     EXPECT_EQ(windowMouseTarget(193, 209, 192), ElementId::Label3);
     EXPECT_EQ(windowMouseTarget(194, 209, 192), ElementId::Image2);
     EXPECT_EQ(windowMouseTarget(0, 210, 192), ElementId::Image1);
+}
+
+// Label3 lies from 0 to 1455 twips across and 1320 to 1575 down: its corner
+// is at (0, 88) pixels at 96 dpi and (0, 110) at 120 dpi.
+TEST(MouseMoveReport, NumbersButtonsAndKeysAndMeasuresFromTheElementInTwips) {
+    struct Case {
+        const char* name;
+        int x;
+        int y;
+        double dpi;
+        PointerKeys keys;
+        MouseMove expected;
+    };
+    const Case cases[] = {
+        {"nothing held", 10, 98, 96, {}, {0, 0, 150, 150}},
+        {"left and Shift", 0, 88, 96, {.left = true, .shift = true}, {1, 1, 0, 0}},
+        {"right and Ctrl", 1, 89, 96, {.right = true, .control = true}, {2, 2, 15, 15}},
+        {"middle and Alt", 1, 89, 96, {.middle = true, .alt = true}, {4, 4, 15, 15}},
+        {"all at once", 1, 89, 96, {true, true, true, true, true, true}, {7, 7, 15, 15}},
+        {"at 120 dpi", 12, 122, 120, {}, {0, 0, 144, 144}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const MouseMove move = describeMouseMove(ElementId::Label3, c.x, c.y, c.dpi, c.keys);
+        EXPECT_EQ(move.buttons, c.expected.buttons);
+        EXPECT_EQ(move.shift, c.expected.shift);
+        EXPECT_EQ(move.x, c.expected.x);
+        EXPECT_EQ(move.y, c.expected.y);
+    }
 }
 
 TEST(Layout, NamesAreUniqueAndChildrenSitInsideTheirPanel) {

@@ -661,20 +661,15 @@ void Win32Toolkit::mouseReleased(int x, int y) {
 }
 
 MouseMove Win32Toolkit::describeMove(ElementId target, WPARAM keys, int x, int y) const {
-    int buttons = 0;
-    buttons |= (keys & MK_LBUTTON) ? 1 : 0;
-    buttons |= (keys & MK_RBUTTON) ? 2 : 0;
-    buttons |= (keys & MK_MBUTTON) ? 4 : 0;
-    int shift = 0;
-    shift |= (keys & MK_SHIFT) ? 1 : 0;
-    shift |= (keys & MK_CONTROL) ? 2 : 0;
-    shift |= GetKeyState(VK_MENU) < 0 ? 4 : 0;
-    const ElementSpec* spec = findElement(target);
-    const PixelRect origin = spec ? toPixels(spec->rect, dpi_) : PixelRect{};
-    const auto toTwips = [this](int pixels) {
-        return static_cast<int>(std::lround(pixels * kTwipsPerInch / dpi_));
+    const PointerKeys pointerKeys{
+        .left = (keys & MK_LBUTTON) != 0,
+        .right = (keys & MK_RBUTTON) != 0,
+        .middle = (keys & MK_MBUTTON) != 0,
+        .shift = (keys & MK_SHIFT) != 0,
+        .control = (keys & MK_CONTROL) != 0,
+        .alt = GetKeyState(VK_MENU) < 0,
     };
-    return {buttons, shift, toTwips(x - origin.left), toTwips(y - origin.top)};
+    return describeMouseMove(target, x, y, dpi_, pointerKeys);
 }
 
 bool Win32Toolkit::pointerOverSurface() const {
