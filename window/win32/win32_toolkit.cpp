@@ -78,25 +78,32 @@ GdiObject<HFONT> createFont(const FontSpec& spec, double dpi) {
     return GdiObject<HFONT>(CreateFontIndirectW(&font));
 }
 
-std::wstring windowText(HWND window) {
-    const auto length = static_cast<int>(SendMessageW(window, WM_GETTEXTLENGTH, 0, 0));
-    std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
-    const auto copied = static_cast<int>(
-        SendMessageW(window, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data())));
-    text.resize(static_cast<std::size_t>(std::clamp(copied, 0, length)));
-    return text;
-}
-
-std::wstring listEntryText(HWND list, int index) {
-    const auto length = static_cast<int>(SendMessageW(list, CB_GETLBTEXTLEN, index, 0));
+// A text a window copies out on request: `length` characters, copied by
+// `copy` into a buffer with room for the terminating null.
+template <class Copy> std::wstring copiedText(int length, const Copy& copy) {
     if (length < 0) {
         return {};
     }
     std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
-    const auto copied = static_cast<int>(
-        SendMessageW(list, CB_GETLBTEXT, index, reinterpret_cast<LPARAM>(text.data())));
+    const int copied = copy(text.data(), text.size());
     text.resize(static_cast<std::size_t>(std::clamp(copied, 0, length)));
     return text;
+}
+
+std::wstring windowText(HWND window) {
+    return copiedText(static_cast<int>(SendMessageW(window, WM_GETTEXTLENGTH, 0, 0)),
+                      [window](wchar_t* buffer, std::size_t size) {
+                          return static_cast<int>(SendMessageW(window, WM_GETTEXT, size,
+                                                               reinterpret_cast<LPARAM>(buffer)));
+                      });
+}
+
+std::wstring listEntryText(HWND list, int index) {
+    return copiedText(static_cast<int>(SendMessageW(list, CB_GETLBTEXTLEN, index, 0)),
+                      [list, index](wchar_t* buffer, std::size_t) {
+                          return static_cast<int>(SendMessageW(list, CB_GETLBTEXT, index,
+                                                               reinterpret_cast<LPARAM>(buffer)));
+                      });
 }
 
 Win32Toolkit* toolkitOf(HWND window) {
@@ -393,14 +400,10 @@ LRESULT Win32Toolkit::handleFormMessage(UINT message, WPARAM wParam, LPARAM lPar
     case WM_ERASEBKGND:
         return 1; // the whole client area is painted in WM_PAINT
     case WM_PAINT:
-        paintBuffered(form_, [this](HDC dc, const RECT& client) { paintForm(dc, client); });
+    case WM_PRINTCLIENT:
+        paintFor(form_, message, wParam,
+                 [this](HDC dc, const RECT& client) { paintForm(dc, client); });
         return 0;
-    case WM_PRINTCLIENT: {
-        RECT client{};
-        GetClientRect(form_, &client);
-        paintForm(reinterpret_cast<HDC>(wParam), client);
-        return 0;
-    }
     case WM_MOUSEMOVE:
         mouseMoved(wParam, GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
         return 0;
@@ -475,16 +478,8 @@ LRESULT Win32Toolkit::handlePanelMessage(HWND panel, UINT message, WPARAM wParam
             if (elementWindow(spec.id) != panel) {
                 continue;
             }
-            const auto paint = [this, &spec](HDC dc, const RECT& client) {
-                paintPanel(dc, client, spec);
-            };
-            if (message == WM_PAINT) {
-                paintBuffered(panel, paint);
-            } else {
-                RECT client{};
-                GetClientRect(panel, &client);
-                paint(reinterpret_cast<HDC>(wParam), client);
-            }
+            paintFor(panel, message, wParam,
+                     [this, &spec](HDC dc, const RECT& client) { paintPanel(dc, client, spec); });
             return 0;
         }
         break;
@@ -495,6 +490,19 @@ LRESULT Win32Toolkit::handlePanelMessage(HWND panel, UINT message, WPARAM wParam
 }
 
 // ---- Painting -----------------------------------------------------------------
+
+// WM_PAINT paints through a memory bitmap; WM_PRINTCLIENT straight into the
+// device context it brings.
+void Win32Toolkit::paintFor(HWND window, UINT message, WPARAM wParam,
+                            const std::function<void(HDC, const RECT&)>& paint) {
+    if (message == WM_PAINT) {
+        paintBuffered(window, paint);
+        return;
+    }
+    RECT client{};
+    GetClientRect(window, &client);
+    paint(reinterpret_cast<HDC>(wParam), client);
+}
 
 // Everything is drawn into a memory bitmap first and copied in one go, so the
 // layers (background, rectangles, pictures, texts) never flicker.

@@ -95,6 +95,8 @@ private:
     RECT pixelRect(const ElementSpec& spec) const;
     void invalidateElement(ElementId id);
 
+    void paintFor(HWND window, UINT message, WPARAM wParam,
+                  const std::function<void(HDC, const RECT&)>& paint);
     void paintBuffered(HWND window, const std::function<void(HDC, const RECT&)>& paint);
     void paintForm(HDC dc, const RECT& client) const;
     void paintPanel(HDC dc, const RECT& client, const ElementSpec& panel) const;
