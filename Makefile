@@ -35,7 +35,7 @@ deps-test:
 	@scripts/install-deps test
 deps-windows:
 	@scripts/install-deps windows
-# Everything make test needs, installed in one go.
+# Everything make test (and make bench) needs, installed in one go.
 deps-all-tests:
 	@scripts/install-deps test windows
 deps-lint:
@@ -93,7 +93,7 @@ windows-package: deps-windows
 package: build
 	@cd $(RELEASE) && cpack -G DEB
 
-bench: deps-test deps-windows build
+bench: deps-all-tests build
 	$(call cmake-build,windows,OFF,brivana floor_window_win32)
 	bench/run-bench $(RELEASE) $(WINDOWS)
 
