@@ -3,7 +3,8 @@
 #
 # Natively, GoogleTest comes from Debian's libgtest-dev and every test case is
 # its own CTest test. Cross-built for Windows, GoogleTest is compiled from
-# Debian's sources (googletest) for the target, and each test program runs
+# Debian's sources (googletest) for the target, with the customisation header
+# of cmake/googletest-win32 in front of its own, and each test program runs
 # under Wine as one CTest test: starting Wine once per case would take far
 # longer than the cases themselves.
 include(GoogleTest)
@@ -14,6 +15,8 @@ if(CMAKE_CROSSCOMPILING)
     set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
     # Its project defines the targets GTest::gtest and GTest::gtest_main.
     add_subdirectory(${BRIVANA_GOOGLETEST_SOURCE} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+    target_include_directories(gtest BEFORE PUBLIC ${CMAKE_CURRENT_LIST_DIR}/googletest-win32)
+    target_include_directories(gtest BEFORE PUBLIC ${CMAKE_CURRENT_LIST_DIR}/googletest-win32)
 else()
     find_package(GTest REQUIRED)
 endif()

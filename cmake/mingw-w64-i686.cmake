@@ -1,12 +1,16 @@
 # Cross-building the 32-bit Windows program with Debian's mingw-w64
-# (g++-mingw-w64-i686). The -posix compilers carry std::thread and
-# std::mutex, which GoogleTest uses. Programs built here run under Wine.
+# (g++-mingw-w64-i686). The program starts no thread, so it is built with the
+# win32 thread model: the -posix compilers' C++ runtime needs the static
+# winpthread library, which brings thread-start code and its own TLS
+# callback into every executable. GoogleTest, built with the same compilers,
+# gets the one class it misses from cmake/googletest-win32. Programs built
+# here run under Wine.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR i686)
 
 set(BRIVANA_MINGW_PREFIX i686-w64-mingw32)
-set(CMAKE_C_COMPILER ${BRIVANA_MINGW_PREFIX}-gcc-posix)
-set(CMAKE_CXX_COMPILER ${BRIVANA_MINGW_PREFIX}-g++-posix)
+set(CMAKE_C_COMPILER ${BRIVANA_MINGW_PREFIX}-gcc-win32)
+set(CMAKE_CXX_COMPILER ${BRIVANA_MINGW_PREFIX}-g++-win32)
 set(CMAKE_RC_COMPILER ${BRIVANA_MINGW_PREFIX}-windres)
 
 set(CMAKE_FIND_ROOT_PATH /usr/${BRIVANA_MINGW_PREFIX})
