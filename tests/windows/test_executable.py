@@ -2,13 +2,16 @@
 """Brivana.exe read from outside, as Windows reads it: the file's headers, its
 imports and its resource section.
 
-BRIVANA_EXE names the built executable; the stored artwork lies in
-resources/data and the manifest in resources/windows of the source tree.
+BRIVANA_EXE names the built executable, BRIVANA_OBJDUMP the cross binutils'
+objdump that disassembles it; the stored artwork lies in resources/data and
+the manifest in resources/windows of the source tree.
 Run with `/usr/bin/python3 test_executable.py`.
 """
 
 import os
+import re
 import struct
+import subprocess
 import unittest
 import xml.etree.ElementTree as ElementTree
 
@@ -19,6 +22,7 @@ SOURCE_DIR = os.path.abspath(os.path.join(HERE, "..", ".."))
 DATA_DIR = os.path.join(SOURCE_DIR, "resources", "data")
 MANIFEST = os.path.join(SOURCE_DIR, "resources", "windows", "brivana.manifest")
 EXECUTABLE = os.environ.get("BRIVANA_EXE", os.path.join(SOURCE_DIR, "build", "windows", "Brivana.exe"))
+OBJDUMP = os.environ.get("BRIVANA_OBJDUMP", "i686-w64-mingw32-objdump")
 
 RT_CURSOR, RT_BITMAP, RT_ICON, RT_RCDATA = 1, 2, 3, 10
 RT_GROUP_CURSOR, RT_GROUP_ICON, RT_VERSION, RT_MANIFEST = 12, 14, 16, 24
@@ -73,8 +77,35 @@ SYSTEM_DLLS = {
     "dwmapi.dll",
 }
 
+# Calls a Windows 7 without updates lacks: one in the import table and the
+# program would not load there at all. Where the program uses them, it looks
+# them up at run time.
+NEWER_THAN_WINDOWS_7 = {
+    # The DLL search order update (KB2533623) and Windows 8
+    "SetDefaultDllDirectories", "AddDllDirectory", "RemoveDllDirectory",
+    "GetSystemTimePreciseAsFileTime", "CreateFile2", "GetCurrentThreadStackLimits",
+    "WaitOnAddress", "WakeByAddressSingle", "WakeByAddressAll",
+    # Per-monitor dpi (Windows 8.1 and 10)
+    "GetDpiForWindow", "GetDpiForSystem", "GetDpiForMonitor", "AdjustWindowRectExForDpi",
+    "GetSystemMetricsForDpi", "SystemParametersInfoForDpi", "SetProcessDpiAwareness",
+    "SetProcessDpiAwarenessContext", "SetThreadDpiAwarenessContext", "GetThreadDpiAwarenessContext",
+    "GetAwarenessFromDpiAwarenessContext", "EnableNonClientDpiScaling", "GetProcessDpiAwareness",
+    # Windows 10
+    "SetThreadDescription", "GetThreadDescription",
+}  # fmt: skip
+
+# Calls that start a thread: the program has one event thread and starts no other.
+THREAD_STARTS = {
+    "CreateThread", "CreateRemoteThread", "CreateRemoteThreadEx", "_beginthread", "_beginthreadex",
+    "QueueUserWorkItem", "CreateThreadpoolWork", "CreateTimerQueueTimer", "RegisterWaitForSingleObject",
+}  # fmt: skip
+
+# The DllCharacteristics bits Windows' exploit defences read.
+DYNAMIC_BASE, NX_COMPAT, NO_SEH, TERMINAL_SERVER_AWARE = 0x0040, 0x0100, 0x0400, 0x8000
+
 COMMON_CONTROLS = ("Microsoft.Windows.Common-Controls", "6.0.0.0")
 ASM_V1 = "{urn:schemas-microsoft-com:asm.v1}"
+ASM_V3 = "{urn:schemas-microsoft-com:asm.v3}"
 
 
 def stored(name):
@@ -115,14 +146,60 @@ class ExecutableTest(unittest.TestCase):
         self.assertEqual(optional.Subsystem, pefile.SUBSYSTEM_TYPE["IMAGE_SUBSYSTEM_WINDOWS_GUI"])
         self.assertFalse(header.Characteristics & pefile.IMAGE_CHARACTERISTICS["IMAGE_FILE_DLL"])
 
+    def test_is_marked_for_windows_7_terminal_servers_and_exploit_defences(self):
+        optional = self.pe.OPTIONAL_HEADER
+        for field, major, minor in (
+            ("subsystem", optional.MajorSubsystemVersion, optional.MinorSubsystemVersion),
+            ("operating system", optional.MajorOperatingSystemVersion, optional.MinorOperatingSystemVersion),
+        ):
+            with self.subTest(version=field):
+                self.assertEqual((major, minor), (6, 1), f"the {field} version is not 6.1, Windows 7")
+        for name, bit in (
+            ("TERMINAL_SERVER_AWARE", TERMINAL_SERVER_AWARE),
+            ("DYNAMIC_BASE", DYNAMIC_BASE),
+            ("NX_COMPAT", NX_COMPAT),
+            ("NO_SEH", NO_SEH),
+        ):
+            with self.subTest(flag=name):
+                self.assertTrue(optional.DllCharacteristics & bit, f"{name} is not set")
+
+    def test_keeps_its_relocations_so_it_can_load_anywhere(self):
+        stripped = pefile.IMAGE_CHARACTERISTICS["IMAGE_FILE_RELOCS_STRIPPED"]
+        self.assertFalse(self.pe.FILE_HEADER.Characteristics & stripped, "relocations stripped")
+        blocks = getattr(self.pe, "DIRECTORY_ENTRY_BASERELOC", [])
+        self.assertGreater(sum(len(block.entries) for block in blocks), 0, "no base relocations")
+
+    def test_no_code_sets_up_an_seh_handler(self):
+        # NO_SEH is true only while nothing writes the head of the thread's
+        # handler chain, fs:[0]; reading it (or fs:[0x18], the thread block) is fine.
+        listing = subprocess.run(
+            [OBJDUMP, "--disassemble", "--section=.text", EXECUTABLE], capture_output=True, text=True, check=True
+        ).stdout
+        self.assertIn("\tret", listing, "objdump did not disassemble the program")
+        writes = [line.strip() for line in listing.splitlines() if re.search(r",%fs:0x0\s*$", line)]
+        self.assertEqual(writes, [], "code writes fs:[0], the head of the SEH chain")
+
+    def imported(self):
+        """{dll: [function names]} of the import table and the delay-load table."""
+        found = {}
+        for table in ("DIRECTORY_ENTRY_IMPORT", "DIRECTORY_ENTRY_DELAY_IMPORT"):
+            for entry in getattr(self.pe, table, []):
+                names = [item.name.decode() for item in entry.imports if item.name]
+                found.setdefault(entry.dll.decode().lower(), []).extend(names)
+        return found
+
     def test_imports_only_system_dlls(self):
-        imported = [entry.dll.decode().lower() for entry in getattr(self.pe, "DIRECTORY_ENTRY_IMPORT", [])]
-        delayed = [entry.dll.decode().lower() for entry in getattr(self.pe, "DIRECTORY_ENTRY_DELAY_IMPORT", [])]
+        imported = self.imported()
         self.assertIn("kernel32.dll", imported)
         self.assertIn("user32.dll", imported)
-        for dll in imported + delayed:
+        for dll in imported:
             with self.subTest(dll=dll):
                 self.assertIn(dll, SYSTEM_DLLS, f"{dll} is not part of Windows")
+
+    def test_imports_nothing_newer_than_windows_7_and_nothing_that_starts_a_thread(self):
+        names = {name for functions in self.imported().values() for name in functions}
+        self.assertEqual(names & NEWER_THAN_WINDOWS_7, set(), "Windows 7 would refuse to load the program")
+        self.assertEqual(names & THREAD_STARTS, set(), "the program could start a thread")
 
     def test_resources_are_the_stored_files_under_their_types_ids_and_languages(self):
         expected_keys = {(kind, number, language) for kind, number, language, _ in RESOURCES}
@@ -185,6 +262,17 @@ class ExecutableTest(unittest.TestCase):
         self.assertEqual(dpi_aware, ["true"])
         supported = [element.get("Id") for element in root.iter() if element.tag.endswith("}supportedOS")]
         self.assertIn("{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}", supported, "Windows 10 and 11 are not listed")
+
+    def test_manifest_runs_the_program_with_its_users_rights(self):
+        root = ElementTree.fromstring(self.resources[(RT_MANIFEST, 1, NEUTRAL)])
+        levels = root.findall(
+            f"{ASM_V3}trustInfo/{ASM_V3}security/{ASM_V3}requestedPrivileges/{ASM_V3}requestedExecutionLevel"
+        )
+        self.assertEqual(
+            [(level.get("level"), level.get("uiAccess")) for level in levels],
+            [("asInvoker", "false")],
+            "without requestedExecutionLevel a 32-bit program runs under UAC's file and registry virtualisation",
+        )
 
 
 if __name__ == "__main__":
