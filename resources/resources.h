@@ -53,7 +53,8 @@ inline constexpr std::uint16_t kMaleResultPictureId = 101;
 inline constexpr std::uint16_t kFemaleResultPictureId = 102;
 inline constexpr std::uint16_t kHandCursorId = 101;
 inline constexpr std::uint16_t kProgramIconId = 1;
-// On Windows the background picture is raw data (RT_RCDATA) under this id.
+// On Windows the part of the background picture that the window shows is raw
+// data (RT_RCDATA) under this id: a device-independent bitmap, ready to draw.
 inline constexpr std::uint16_t kBackgroundPictureId = 1;
 
 constexpr std::uint16_t resultPictureId(core::Outcome outcome) {

@@ -12,8 +12,13 @@
 
 #include <cstdio>
 #include <exception>
+#include <stdexcept>
 
 namespace {
+
+// The part of the background the window's client area shows at 96 dpi.
+constexpr int kVisibleWidth = 268;
+constexpr int kVisibleHeight = 326;
 
 void write(const QString& folder, const QString& name, const QByteArray& bytes) {
     QFile file(folder + '/' + name);
@@ -94,11 +99,20 @@ int main(int argc, char** argv) {
                                static_cast<std::uint32_t>(iconBytes.size()), 30001}));
 
         const QImage background = drawBackgroundPicture();
-        write(folder, "background.jpg", encodeJpeg(background, 92));
+        const QByteArray jpeg = encodeJpeg(background, 92);
+        write(folder, "background.jpg", jpeg);
+        // The Windows program carries the part it shows ready to draw, as the
+        // JPEG decodes: it need not load a picture decoder at start.
+        const QImage decoded = QImage::fromData(jpeg, "JPEG");
+        if (decoded.isNull()) {
+            throw std::runtime_error("the background JPEG does not decode");
+        }
+        write(folder, "background_visible.bin",
+              encodeBitmap24(decoded.copy(0, 0, kVisibleWidth, kVisibleHeight)));
 
         if (arguments.size() > 2) {
             writeContactSheet(arguments[2], {male, female, cursorAsImage(hand), icon,
-                                             background.copy(0, 0, 268, 326)});
+                                             background.copy(0, 0, kVisibleWidth, kVisibleHeight)});
             background.save(QFileInfo(arguments[2]).dir().filePath("background-full.png"));
         }
     } catch (const std::exception& error) {

@@ -1,5 +1,7 @@
 // The window's background picture, decoded as the window decodes it: what
-// the window's visible top-left corner shows of it, in numbers.
+// the window's visible top-left corner shows of it, in numbers; and the copy
+// of that corner the Windows program carries ready to draw, against the JPEG.
+#include "resources/formats.h"
 #include "resources/resources.h"
 
 #include <QColor>
@@ -7,8 +9,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
+#include <iterator>
+#include <vector>
 
 namespace brivana::resources {
 namespace {
@@ -122,6 +128,41 @@ TEST_F(Background, WindowCornerShowsOnlyTheFlowersLeftPetalsAndASliverOfRing) {
     };
     EXPECT_EQ(share(QRect(0, 0, kVisibleWidth, kVisibleHeight), orange), 0.0);
     EXPECT_GT(share(QRect(306, 258, 40, 40), orange), 0.5) << "the flower's heart";
+}
+
+// The Windows program's copy of the corner (resources/data, written by the
+// artwork generator from the JPEG) is the JPEG's top-left 268 x 326 pixels,
+// as a JPEG decoder gives them: a stale copy, a wrong crop, rows upside down
+// or red and blue swapped all show here.
+TEST_F(Background, WindowsProgramCarriesTheCornerAsTheJpegDecodes) {
+    ASSERT_FALSE(image->isNull());
+    std::ifstream file(BRIVANA_VISIBLE_BACKGROUND_FILE, std::ios::binary);
+    ASSERT_TRUE(file) << BRIVANA_VISIBLE_BACKGROUND_FILE;
+    const std::vector<char> stored{std::istreambuf_iterator<char>(file), {}};
+    const auto carried = decodeBitmap(std::as_bytes(std::span(stored)));
+    ASSERT_TRUE(carried.has_value()) << "not an uncompressed DIB";
+    ASSERT_EQ(carried->width, kVisibleWidth);
+    ASSERT_EQ(carried->height, kVisibleHeight);
+    // Decoders may round a sample differently by a step or two.
+    constexpr int kRounding = 2;
+    int largest = 0;
+    long total = 0;
+    for (int y = 0; y < kVisibleHeight; ++y) {
+        for (int x = 0; x < kVisibleWidth; ++x) {
+            const QColor expected = image->pixelColor(x, y);
+            const std::uint32_t pixel =
+                carried->argb[static_cast<std::size_t>(y) * kVisibleWidth + x];
+            for (const int difference :
+                 {std::abs(static_cast<int>(pixel >> 16 & 0xFF) - expected.red()),
+                  std::abs(static_cast<int>(pixel >> 8 & 0xFF) - expected.green()),
+                  std::abs(static_cast<int>(pixel & 0xFF) - expected.blue())}) {
+                largest = std::max(largest, difference);
+                total += difference;
+            }
+        }
+    }
+    EXPECT_LE(largest, kRounding);
+    EXPECT_LT(static_cast<double>(total) / (kVisibleWidth * kVisibleHeight * 3), 0.5);
 }
 
 } // namespace

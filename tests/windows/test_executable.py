@@ -40,8 +40,8 @@ RESOURCES = [
     (RT_GROUP_ICON, 1, NEUTRAL, "group_icon_1.bin"),
     (RT_ICON, 30001, NEUTRAL, "icon_30001.bin"),
     (RT_VERSION, 1, ITALIAN, None),
-    # The window's background picture, a baseline JPEG, decoded by the system.
-    (RT_RCDATA, 1, NEUTRAL, "background.jpg"),
+    # The part of the window's background picture the window shows, ready to draw.
+    (RT_RCDATA, 1, ITALIAN, "background_visible.bin"),
     (RT_MANIFEST, 1, NEUTRAL, None),
 ]
 
@@ -76,6 +76,11 @@ SYSTEM_DLLS = {
     "version.dll",
     "dwmapi.dll",
 }
+
+# What the program imports at start: the system loads each of these before
+# the first line of the program runs. Anything else (the accessibility
+# libraries, say) is looked up when it is first needed.
+STARTUP_DLLS = {"kernel32.dll", "user32.dll", "gdi32.dll", "comctl32.dll", "msvcrt.dll"}
 
 # Calls a Windows 7 without updates lacks: one in the import table and the
 # program would not load there at all. Where the program uses them, it looks
@@ -195,6 +200,9 @@ class ExecutableTest(unittest.TestCase):
         for dll in imported:
             with self.subTest(dll=dll):
                 self.assertIn(dll, SYSTEM_DLLS, f"{dll} is not part of Windows")
+
+    def test_loads_only_what_the_first_frame_needs(self):
+        self.assertEqual(set(self.imported()), STARTUP_DLLS)
 
     def test_imports_nothing_newer_than_windows_7_and_nothing_that_starts_a_thread(self):
         names = {name for functions in self.imported().values() for name in functions}

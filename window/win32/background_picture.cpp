@@ -1,106 +1,65 @@
 #include "window/win32/background_picture.h"
 
-#include <objbase.h>
-#include <ocidl.h>
-#include <olectl.h>
+#include "resources/resources.h"
 
-#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 namespace brivana::window::win32 {
 
 namespace {
 
-// A COM interface pointer released when it goes out of scope.
-template <class Interface> class ComPointer {
-public:
-    ComPointer() = default;
-    ~ComPointer() {
-        if (pointer_) {
-            pointer_->Release();
-        }
-    }
-    ComPointer(const ComPointer&) = delete;
-    ComPointer& operator=(const ComPointer&) = delete;
+// The visible part: 24 bits per pixel, each row padded to whole 32-bit words.
+constexpr LONG kWidth = 268;
+constexpr LONG kHeight = 326;
+constexpr DWORD kRowBytes = (kWidth * 3 + 3) / 4 * 4;
+constexpr DWORD kPixelBytes = kRowBytes * kHeight;
 
-    Interface* get() const { return pointer_; }
-    Interface* operator->() const { return pointer_; }
-    Interface** put() { return &pointer_; }
-    explicit operator bool() const { return pointer_ != nullptr; }
-
-private:
-    Interface* pointer_ = nullptr;
+struct RawData {
+    const unsigned char* bytes = nullptr;
+    DWORD size = 0;
 };
 
-// The resource's bytes in a stream of their own: the picture loader reads
-// from a stream, and resource memory cannot back one.
-bool openResourceStream(HINSTANCE module, WORD id, ComPointer<IStream>& stream, DWORD& size) {
+// Raw-data resource `id` of `module`; no bytes when it is missing.
+RawData findRawData(HINSTANCE module, WORD id) {
     const HRSRC found = FindResourceW(module, MAKEINTRESOURCEW(id), MAKEINTRESOURCEW(10));
     if (!found) {
-        return false;
+        return {};
     }
-    size = SizeofResource(module, found);
-    const void* bytes = LockResource(LoadResource(module, found));
-    HGLOBAL copy = GlobalAlloc(GMEM_MOVEABLE, size);
-    if (!bytes || !copy) {
-        if (copy) {
-            GlobalFree(copy);
-        }
-        return false;
-    }
-    std::memcpy(GlobalLock(copy), bytes, size);
-    GlobalUnlock(copy);
-    if (FAILED(CreateStreamOnHGlobal(copy, TRUE, stream.put()))) {
-        GlobalFree(copy);
-        return false;
-    }
-    return true;
+    return {static_cast<const unsigned char*>(LockResource(LoadResource(module, found))),
+            SizeofResource(module, found)};
 }
 
-// The top-left part of `source`, at most `visible`, copied pixel for pixel.
-GdiObject<HBITMAP> copyVisiblePart(HBITMAP source, SIZE visible) {
-    BITMAP info{};
-    if (!GetObjectW(source, sizeof info, &info)) {
-        return nullptr;
-    }
-    const int width = std::min<int>(info.bmWidth, visible.cx);
-    const int height = std::min<int>(info.bmHeight, visible.cy);
-    const HDC screen = GetDC(nullptr);
-    GdiObject<HBITMAP> copy(CreateCompatibleBitmap(screen, width, height));
-    const HDC from = CreateCompatibleDC(screen);
-    const HDC to = CreateCompatibleDC(screen);
-    {
-        const Selection fromSelection(from, source);
-        const Selection toSelection(to, copy.get());
-        BitBlt(to, 0, 0, width, height, from, 0, 0, SRCCOPY);
-    }
-    DeleteDC(to);
-    DeleteDC(from);
-    ReleaseDC(nullptr, screen);
-    return copy;
+// Whether `header` describes the stored visible part: uncompressed, 24 bits
+// per pixel, its size, with all its rows in `data`.
+bool isVisiblePart(const BITMAPINFOHEADER& header, const RawData& data) {
+    return header.biSize == sizeof header && header.biWidth == kWidth &&
+           std::abs(header.biHeight) == kHeight && header.biPlanes == 1 &&
+           header.biBitCount == 24 && header.biCompression == BI_RGB &&
+           data.size >= sizeof header + kPixelBytes;
 }
 
 } // namespace
 
-GdiObject<HBITMAP> decodeBackgroundPicture(HINSTANCE module, WORD id, SIZE visible) {
-    ComPointer<IStream> stream;
-    DWORD size = 0;
-    if (!openResourceStream(module, id, stream, size)) {
+// A device-independent bitmap of the stored pixels keeps their colours
+// exactly, whatever the screen's depth.
+GdiObject<HBITMAP> loadVisibleBackground(HINSTANCE module) {
+    const RawData data = findRawData(module, resources::kBackgroundPictureId);
+    BITMAPINFO format{};
+    if (!data.bytes || data.size < sizeof format.bmiHeader) {
         return nullptr;
     }
-    ComPointer<IPicture> picture;
-    if (FAILED(OleLoadPicture(stream.get(), static_cast<LONG>(size), FALSE, IID_IPicture,
-                              reinterpret_cast<void**>(picture.put())))) {
+    std::memcpy(&format.bmiHeader, data.bytes, sizeof format.bmiHeader);
+    if (!isVisiblePart(format.bmiHeader, data)) {
         return nullptr;
     }
-    OLE_HANDLE handle = 0;
-    SHORT type = PICTYPE_NONE;
-    if (FAILED(picture->get_Type(&type)) || type != PICTYPE_BITMAP ||
-        FAILED(picture->get_Handle(&handle))) {
-        return nullptr;
+    void* pixels = nullptr;
+    GdiObject<HBITMAP> bitmap(
+        CreateDIBSection(nullptr, &format, DIB_RGB_COLORS, &pixels, nullptr, 0));
+    if (bitmap) {
+        std::memcpy(pixels, data.bytes + sizeof format.bmiHeader, kPixelBytes);
     }
-    // The picture object owns its bitmap and deletes it on release.
-    return copyVisiblePart(reinterpret_cast<HBITMAP>(static_cast<UINT_PTR>(handle)), visible);
+    return bitmap;
 }
 
 } // namespace brivana::window::win32

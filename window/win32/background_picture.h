@@ -1,14 +1,16 @@
-// The window's background picture, a baseline JPEG carried as raw data in
-// the resource section and decoded by the system's own picture loader.
+// The window's background picture. The executable carries the part of it
+// that the client area shows at 96 dpi, ready to draw, as a bitmap resource
+// made from the JPEG by the artwork generator: starting needs no picture
+// decoder.
 #pragma once
 
 #include "window/win32/win32_support.h"
 
 namespace brivana::window::win32 {
 
-// Decodes raw-data resource `id` of `module` and keeps its top-left part of
-// at most `visible` pixels (the rest is never shown) as a bitmap of its own;
-// null when the resource is missing or cannot be decoded.
-GdiObject<HBITMAP> decodeBackgroundPicture(HINSTANCE module, WORD id, SIZE visible);
+// The background's top-left 268 x 326 pixels, one picture pixel per screen
+// pixel at 96 dpi; null when the resource is missing or the system cannot
+// make the bitmap.
+GdiObject<HBITMAP> loadVisibleBackground(HINSTANCE module);
 
 } // namespace brivana::window::win32

@@ -4,7 +4,6 @@
 #include "window/win32/background_picture.h"
 
 #include <commctrl.h>
-#include <objbase.h>
 #include <windowsx.h>
 
 #include <algorithm>
@@ -125,7 +124,7 @@ Win32Toolkit* attachToolkit(HWND window, UINT message, LPARAM lParam) {
 // ---- Creation ---------------------------------------------------------------
 
 Win32Toolkit::Win32Toolkit(HINSTANCE module) : module_(module), dpi_(screenDpi()) {
-    decodeBackground();
+    loadBackground();
     createFonts();
     loadProgramIcons();
     INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES};
@@ -135,17 +134,8 @@ Win32Toolkit::Win32Toolkit(HINSTANCE module) : module_(module), dpi_(screenDpi()
     createElementWindows();
 }
 
-// Decoded once; only the part inside the client area is kept.
-void Win32Toolkit::decodeBackground() {
-    const SIZE client{twipsToPixels(kForm.clientWidth, dpi_),
-                      twipsToPixels(kForm.clientHeight, dpi_)};
-    // The picture loader is a COM object; the apartment is needed only while
-    // it decodes.
-    const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-    background_ = decodeBackgroundPicture(module_, resources::kBackgroundPictureId, client);
-    if (SUCCEEDED(com)) {
-        CoUninitialize();
-    }
+void Win32Toolkit::loadBackground() {
+    background_ = loadVisibleBackground(module_);
 }
 
 // The window's font and every other size and weight the layout names, each

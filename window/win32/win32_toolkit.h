@@ -82,7 +82,7 @@ private:
     LRESULT handleFormMessage(UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT handlePanelMessage(HWND panel, UINT message, WPARAM wParam, LPARAM lParam);
 
-    void decodeBackground();
+    void loadBackground();
     void createFonts();
     void loadProgramIcons();
     void registerClasses();
