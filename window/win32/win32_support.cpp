@@ -32,12 +32,21 @@ HBITMAP createCanvasBitmap(HDC reference, int width, int height) {
 } // namespace
 
 MemoryCanvas::MemoryCanvas(HDC reference, int width, int height)
-    : dc_(CreateCompatibleDC(reference)), bitmap_(createCanvasBitmap(reference, width, height)),
-      previous_(SelectObject(dc_, bitmap_.get())) {}
+    : bitmap_(createCanvasBitmap(reference, width, height)) {
+    if (!bitmap_) {
+        return;
+    }
+    dc_ = CreateCompatibleDC(reference);
+    if (dc_) {
+        previous_ = SelectObject(dc_, bitmap_.get());
+    }
+}
 
 MemoryCanvas::~MemoryCanvas() {
-    SelectObject(dc_, previous_);
-    DeleteDC(dc_);
+    if (dc_) {
+        SelectObject(dc_, previous_);
+        DeleteDC(dc_);
+    }
 }
 
 } // namespace brivana::window::win32

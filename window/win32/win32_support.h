@@ -36,7 +36,8 @@ private:
 };
 
 // A memory device context compatible with `reference`, with a 32-bit
-// device-independent bitmap of the given size selected into it.
+// device-independent bitmap of the given size selected into it; false when
+// the system could not make either.
 class MemoryCanvas {
 public:
     MemoryCanvas(HDC reference, int width, int height);
@@ -44,12 +45,13 @@ public:
     MemoryCanvas(const MemoryCanvas&) = delete;
     MemoryCanvas& operator=(const MemoryCanvas&) = delete;
 
+    explicit operator bool() const { return dc_ != nullptr; }
     HDC dc() const { return dc_; }
 
 private:
-    HDC dc_;
+    HDC dc_ = nullptr;
     GdiObject<HBITMAP> bitmap_;
-    HGDIOBJ previous_;
+    HGDIOBJ previous_ = nullptr;
 };
 
 } // namespace brivana::window::win32

@@ -123,15 +123,51 @@ Win32Toolkit* attachToolkit(HWND window, UINT message, LPARAM lParam) {
 
 // ---- Creation ---------------------------------------------------------------
 
+namespace {
+
+// The step a test has made fail, in every toolkit; none in the program.
+std::optional<CreationStep> failingStepForTests;
+
+// Whether the system call that makes `step`'s objects is to fail as if the
+// system had refused it, for a test; never in the program.
+bool refusedForTests(CreationStep step) {
+    return failingStepForTests == step;
+}
+
+} // namespace
+
+void Win32Toolkit::failStepForTests(std::optional<CreationStep> step) {
+    failingStepForTests = step;
+}
+
+// The steps in order; the first that fails ends the creation, releases what
+// the earlier ones made and leaves the user's message in creationFailure().
 Win32Toolkit::Win32Toolkit(HINSTANCE module) : module_(module), dpi_(screenDpi()) {
+    struct Step {
+        bool (Win32Toolkit::*make)();
+        const wchar_t* failure;
+    };
+    static constexpr Step kSteps[] = {
+        {&Win32Toolkit::createFonts,
+         L"Impossibile avviare Brivana: non \u00e8 stato possibile creare i caratteri del testo."},
+        {&Win32Toolkit::registerClasses,
+         L"Impossibile avviare Brivana: non \u00e8 stato possibile preparare la finestra."},
+        {&Win32Toolkit::createForm,
+         L"Impossibile avviare Brivana: non \u00e8 stato possibile creare la finestra."},
+        {&Win32Toolkit::createElementWindows,
+         L"Impossibile avviare Brivana: non \u00e8 stato possibile creare gli elenchi e gli altri "
+         L"controlli della finestra."},
+    };
+    // The window can do without these: a white ground, the system's icon.
     loadBackground();
-    createFonts();
     loadProgramIcons();
-    INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES};
-    InitCommonControlsEx(&controls);
-    registerClasses();
-    createForm();
-    createElementWindows();
+    for (const Step& step : kSteps) {
+        if (!(this->*step.make)()) {
+            creationFailure_ = step.failure;
+            release();
+            return;
+        }
+    }
 }
 
 void Win32Toolkit::loadBackground() {
@@ -140,8 +176,11 @@ void Win32Toolkit::loadBackground() {
 
 // The window's font and every other size and weight the layout names, each
 // made once; also the labels' starting texts.
-void Win32Toolkit::createFonts() {
-    fonts_.push_back({kForm.font, createFont(kForm.font, dpi_)});
+bool Win32Toolkit::createFonts() {
+    const auto make = [this](const FontSpec& spec) {
+        return refusedForTests(CreationStep::Fonts) ? nullptr : createFont(spec, dpi_);
+    };
+    fonts_.push_back({kForm.font, make(kForm.font)});
     for (const ElementSpec& spec : kLayout) {
         if (spec.kind == ElementKind::Label) {
             labelTexts_[spec.id] = toWide(spec.look.text);
@@ -150,9 +189,11 @@ void Win32Toolkit::createFonts() {
         if (wanted && std::ranges::none_of(fonts_, [&](const LoadedFont& loaded) {
                 return sameFont(loaded.spec, *wanted);
             })) {
-            fonts_.push_back({*wanted, createFont(*wanted, dpi_)});
+            fonts_.push_back({*wanted, make(*wanted)});
         }
     }
+    return std::ranges::all_of(fonts_,
+                               [](const LoadedFont& loaded) { return loaded.font != nullptr; });
 }
 
 // The icon group at the system's big and small icon sizes.
@@ -167,6 +208,12 @@ void Win32Toolkit::loadProgramIcons() {
 }
 
 Win32Toolkit::~Win32Toolkit() {
+    release();
+}
+
+// Takes down the window with its element windows and releases everything
+// the creation made; safe after a creation that stopped half-way.
+void Win32Toolkit::release() {
     tearingDown_ = true;
     if (form_) {
         DestroyWindow(form_);
@@ -175,14 +222,16 @@ Win32Toolkit::~Win32Toolkit() {
     UnregisterClassW(kFormClass, module_);
     UnregisterClassW(kPanelClass, module_);
     if (bigIcon_) {
-        DestroyIcon(bigIcon_);
+        DestroyIcon(std::exchange(bigIcon_, nullptr));
     }
     if (smallIcon_) {
-        DestroyIcon(smallIcon_);
+        DestroyIcon(std::exchange(smallIcon_, nullptr));
     }
+    fonts_.clear();
+    background_.reset();
 }
 
-void Win32Toolkit::registerClasses() {
+bool Win32Toolkit::registerClasses() {
     // No CS_DBLCLKS: the second click of a double click arrives as an
     // ordinary press, so every click on the confirm label confirms. No class
     // cursor: the form answers WM_SETCURSOR itself.
@@ -193,7 +242,6 @@ void Win32Toolkit::registerClasses() {
     form.hIcon = bigIcon_;
     form.hIconSm = smallIcon_;
     form.lpszClassName = kFormClass;
-    RegisterClassExW(&form);
 
     WNDCLASSEXW panel{};
     panel.cbSize = sizeof panel;
@@ -201,12 +249,13 @@ void Win32Toolkit::registerClasses() {
     panel.hInstance = module_;
     panel.hCursor = LoadCursorW(nullptr, IDC_ARROW);
     panel.lpszClassName = kPanelClass;
-    RegisterClassExW(&panel);
+    return !refusedForTests(CreationStep::WindowClasses) && RegisterClassExW(&form) != 0 &&
+           RegisterClassExW(&panel) != 0;
 }
 
 // The client area has the layout's size at the screen's dpi; the frame is
 // the system's. The window is centred on the work area.
-void Win32Toolkit::createForm() {
+bool Win32Toolkit::createForm() {
     RECT frame{0, 0, twipsToPixels(kForm.clientWidth, dpi_),
                twipsToPixels(kForm.clientHeight, dpi_)};
     AdjustWindowRectEx(&frame, kFormStyle, FALSE, kFormExStyle);
@@ -216,14 +265,21 @@ void Win32Toolkit::createForm() {
     SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
     const int left = work.left + (work.right - work.left - width) / 2;
     const int top = work.top + (work.bottom - work.top - height) / 2;
-    form_ = CreateWindowExW(kFormExStyle, kFormClass, toWide(kForm.title).c_str(), kFormStyle, left,
-                            top, width, height, nullptr, nullptr, module_, this);
+    if (!refusedForTests(CreationStep::Form)) {
+        form_ = CreateWindowExW(kFormExStyle, kFormClass, toWide(kForm.title).c_str(), kFormStyle,
+                                left, top, width, height, nullptr, nullptr, module_, this);
+    }
+    return form_ != nullptr;
 }
 
 // The element windows in keyboard order, so that the dialog manager's Tab
 // follows it; the panel is then raised above the others, as it lies above
-// them in the stacking order.
-void Win32Toolkit::createElementWindows() {
+// them in the stacking order. The lists are the common controls' combo boxes.
+bool Win32Toolkit::createElementWindows() {
+    const INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES};
+    if (!InitCommonControlsEx(&controls)) {
+        return false;
+    }
     std::vector<const ElementSpec*> ownWindows;
     for (const ElementSpec& spec : kLayout) {
         if (!spec.parent && isOwnWindow(spec.kind)) {
@@ -232,7 +288,13 @@ void Win32Toolkit::createElementWindows() {
     }
     std::ranges::sort(ownWindows, {}, &ElementSpec::tabIndex);
     for (const ElementSpec* spec : ownWindows) {
-        windows_[spec->id] = createElementWindow(*spec, form_);
+        const HWND created = refusedForTests(CreationStep::ElementWindows)
+                                 ? nullptr
+                                 : createElementWindow(*spec, form_);
+        if (!created) {
+            return false;
+        }
+        windows_[spec->id] = created;
     }
     for (const ElementSpec* spec : ownWindows) {
         if (spec->kind == ElementKind::Panel) {
@@ -243,6 +305,7 @@ void Win32Toolkit::createElementWindows() {
             focusBeforeDeactivation_ = windows_[spec->id];
         }
     }
+    return true;
 }
 
 HWND Win32Toolkit::createElementWindow(const ElementSpec& spec, HWND parent) {
@@ -495,20 +558,35 @@ void Win32Toolkit::paintFor(HWND window, UINT message, WPARAM wParam,
 }
 
 // Everything is drawn into a memory bitmap first and copied in one go, so the
-// layers (background, rectangles, pictures, texts) never flicker.
+// layers (background, rectangles, pictures, texts) never flicker. Where the
+// system cannot make the bitmap, they are drawn straight onto the window.
 void Win32Toolkit::paintBuffered(HWND window, const std::function<void(HDC, const RECT&)>& paint) {
     PAINTSTRUCT update{};
     const HDC dc = BeginPaint(window, &update);
     RECT client{};
     GetClientRect(window, &client);
-    if (client.right > 0 && client.bottom > 0) {
-        const MemoryCanvas canvas(dc, client.right, client.bottom);
-        paint(canvas.dc(), client);
-        const RECT& part = update.rcPaint;
-        BitBlt(dc, part.left, part.top, part.right - part.left, part.bottom - part.top, canvas.dc(),
-               part.left, part.top, SRCCOPY);
+    if (client.right > 0 && client.bottom > 0 &&
+        !paintThroughBuffer(dc, client, update.rcPaint, paint)) {
+        paint(dc, client);
     }
     EndPaint(window, &update);
+}
+
+// Paints into a memory bitmap of the client's size and copies `part` of it
+// onto `dc`; false when the system could not make the bitmap.
+bool Win32Toolkit::paintThroughBuffer(HDC dc, const RECT& client, const RECT& part,
+                                      const std::function<void(HDC, const RECT&)>& paint) {
+    if (refusedForTests(CreationStep::PaintBuffer)) {
+        return false;
+    }
+    const MemoryCanvas canvas(dc, client.right, client.bottom);
+    if (!canvas) {
+        return false;
+    }
+    paint(canvas.dc(), client);
+    BitBlt(dc, part.left, part.top, part.right - part.left, part.bottom - part.top, canvas.dc(),
+           part.left, part.top, SRCCOPY);
+    return true;
 }
 
 void Win32Toolkit::paintForm(HDC dc, const RECT& client) const {
@@ -760,6 +838,11 @@ MessageBoxAnswer Win32Toolkit::showMessageBox(std::string_view text, std::string
     const int answer = MessageBoxW(form_, toWide(text).c_str(), toWide(title).c_str(),
                                    MB_OKCANCEL | MB_DEFBUTTON1);
     return answer == IDOK ? MessageBoxAnswer::Ok : MessageBoxAnswer::Cancel;
+}
+
+void showStartFailure(std::wstring_view message) {
+    const std::wstring text(message);
+    MessageBoxW(nullptr, text.c_str(), toWide(kForm.title).c_str(), MB_OK | MB_ICONERROR);
 }
 
 // The new cursor is shown before the one it replaces is destroyed.

@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace brivana::window::win32 {
@@ -40,14 +41,29 @@ private:
     HCURSOR cursor_;
 };
 
+// The steps that make the window, in the order they run, and the memory
+// bitmap every paint is drawn into. Without one of the first four there is no
+// window; without the paint buffer the window paints straight onto the screen.
+enum class CreationStep { Fonts, WindowClasses, Form, ElementWindows, PaintBuffer };
+
 class Win32Toolkit final : public ToolkitPort {
 public:
     // Creates the window and its elements, hidden, from the layout table;
-    // `module` holds the resources.
+    // `module` holds the resources. When a step fails, whatever the earlier
+    // steps made is released again and creationFailure() says what failed.
     explicit Win32Toolkit(HINSTANCE module);
     ~Win32Toolkit() override;
     Win32Toolkit(const Win32Toolkit&) = delete;
     Win32Toolkit& operator=(const Win32Toolkit&) = delete;
+
+    // The message for the user when the window could not be made, in
+    // Italian; empty when it was made.
+    std::wstring_view creationFailure() const { return creationFailure_; }
+
+    // For tests: from now on the system call that makes `step`'s objects
+    // fails in every toolkit, as if the system had refused it, until this is
+    // called again with std::nullopt.
+    static void failStepForTests(std::optional<CreationStep> step);
 
     // Delivers the load notification to `events`, then shows the window with
     // the focus in the first list; from then on `events` receives the clicks
@@ -83,11 +99,12 @@ private:
     LRESULT handlePanelMessage(HWND panel, UINT message, WPARAM wParam, LPARAM lParam);
 
     void loadBackground();
-    void createFonts();
     void loadProgramIcons();
-    void registerClasses();
-    void createForm();
-    void createElementWindows();
+    bool createFonts();
+    bool registerClasses();
+    bool createForm();
+    bool createElementWindows();
+    void release();
     HWND createElementWindow(const ElementSpec& spec, HWND parent);
     void fitListHeight(HWND list, int height);
 
@@ -98,6 +115,8 @@ private:
     void paintFor(HWND window, UINT message, WPARAM wParam,
                   const std::function<void(HDC, const RECT&)>& paint);
     void paintBuffered(HWND window, const std::function<void(HDC, const RECT&)>& paint);
+    bool paintThroughBuffer(HDC dc, const RECT& client, const RECT& part,
+                            const std::function<void(HDC, const RECT&)>& paint);
     void paintForm(HDC dc, const RECT& client) const;
     void paintPanel(HDC dc, const RECT& client, const ElementSpec& panel) const;
     void paintElements(HDC dc, std::optional<ElementId> parent) const;
@@ -135,6 +154,11 @@ private:
     std::optional<POINT> lastMovePosition_;
     bool tearingDown_ = false;
     ToolkitEvents* events_ = nullptr;
+    std::wstring_view creationFailure_;
 };
+
+// Tells the user, in a message box of its own, that the program cannot start
+// and why (a toolkit's creationFailure()).
+void showStartFailure(std::wstring_view message);
 
 } // namespace brivana::window::win32

@@ -5,6 +5,8 @@
 // are the window design's own numbers, written out here.
 #include "window/win32/win32_toolkit.h"
 
+#include "window/win32/tests/test_support.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -53,10 +55,13 @@ struct Colour {
     int blue;
 };
 
-// A window's client area as it paints itself (WM_PRINTCLIENT), read back.
+// A window's client area as it paints itself (WM_PRINTCLIENT), or as its
+// last WM_PAINT left it on the screen, read back.
 class Snapshot {
 public:
-    explicit Snapshot(HWND window) {
+    enum class Source { PrintClient, Screen };
+
+    explicit Snapshot(HWND window, Source source = Source::PrintClient) {
         RECT client{};
         GetClientRect(window, &client);
         width_ = client.right;
@@ -68,7 +73,13 @@ public:
         const HDC dc = CreateCompatibleDC(nullptr);
         const HBITMAP bitmap = CreateDIBSection(dc, &format, DIB_RGB_COLORS, &bits, nullptr, 0);
         const HGDIOBJ previous = SelectObject(dc, bitmap);
-        SendMessageW(window, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc), PRF_CLIENT);
+        if (source == Source::PrintClient) {
+            SendMessageW(window, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc), PRF_CLIENT);
+        } else {
+            const HDC screen = GetDC(window);
+            BitBlt(dc, 0, 0, width_, height_, screen, 0, 0, SRCCOPY);
+            ReleaseDC(window, screen);
+        }
         GdiFlush();
         const auto* pixels = static_cast<const std::uint32_t*>(bits);
         pixels_.assign(pixels, pixels + static_cast<std::size_t>(width_) * height_);
@@ -121,25 +132,6 @@ void pumpMessages() {
         TranslateMessage(&message);
         DispatchMessageW(&message);
     }
-}
-
-// How many GDI or USER objects the process holds. Wine does not count them
-// (GetGuiResources gives 0) but hands freed handle slots out again first, so
-// there the slot of a new object stands in: objects left behind push it on.
-int objectsInUse(DWORD kind) {
-    if (const DWORD counted = GetGuiResources(GetCurrentProcess(), kind)) {
-        return static_cast<int>(counted);
-    }
-    if (kind == GR_GDIOBJECTS) {
-        const HBRUSH probe = CreateSolidBrush(0);
-        const auto slot = static_cast<int>(reinterpret_cast<UINT_PTR>(probe) & 0xFFFF);
-        DeleteObject(probe);
-        return slot;
-    }
-    const HMENU probe = CreateMenu();
-    const auto slot = static_cast<int>(reinterpret_cast<UINT_PTR>(probe) & 0xFFFF);
-    DestroyMenu(probe);
-    return slot;
 }
 
 // The message box of a warning, as found while it is open.
@@ -788,6 +780,51 @@ TEST_F(Win32Backend, FormPaintsBackgroundRectanglesAndLabelsInStackingOrder) {
     EXPECT_GT(yellow, 50);
 }
 
+// Painted through the memory bitmap or, where the system cannot make one,
+// straight onto the window: the same picture either way. The lists, windows
+// of their own, are left out.
+TEST_F(Win32Backend, FormPaintsTheSameWithoutAPaintBuffer) {
+    const auto paintedOnScreen = [this] {
+        // Covered in magenta first, so that a paint that draws nothing shows.
+        RECT client{};
+        GetClientRect(form(), &client);
+        const HDC screen = GetDC(form());
+        const HBRUSH magenta = CreateSolidBrush(RGB(255, 0, 255));
+        FillRect(screen, &client, magenta);
+        DeleteObject(magenta);
+        ReleaseDC(form(), screen);
+        InvalidateRect(form(), nullptr, FALSE);
+        UpdateWindow(form());
+        return Snapshot(form(), Snapshot::Source::Screen);
+    };
+    const Snapshot buffered = paintedOnScreen();
+    const Snapshot unbuffered = [&] {
+        const FailingStep noBuffer(CreationStep::PaintBuffer);
+        return paintedOnScreen();
+    }();
+    const Snapshot expected(form());
+    RECT lists[2]{};
+    for (int i = 0; const ElementId list : {ElementId::Combo1, ElementId::Combo2}) {
+        GetWindowRect(element(list), &lists[i]);
+        MapWindowPoints(nullptr, form(), reinterpret_cast<POINT*>(&lists[i++]), 2);
+    }
+    int differentBuffered = 0;
+    int differentUnbuffered = 0;
+    for (int y = 0; y < expected.height(); ++y) {
+        for (int x = 0; x < expected.width(); ++x) {
+            const POINT point{x, y};
+            if (PtInRect(&lists[0], point) || PtInRect(&lists[1], point)) {
+                continue;
+            }
+            const Colour wanted = expected.at(x, y);
+            differentBuffered += closeTo(buffered.at(x, y), wanted, 0) ? 0 : 1;
+            differentUnbuffered += closeTo(unbuffered.at(x, y), wanted, 0) ? 0 : 1;
+        }
+    }
+    EXPECT_EQ(differentBuffered, 0);
+    EXPECT_EQ(differentUnbuffered, 0);
+}
+
 // ---- Resources and their release -----------------------------------------------
 
 TEST_F(Win32Backend, ResourcesLoadByIdAsFreshObjects) {
@@ -803,7 +840,7 @@ TEST_F(Win32Backend, ResourcesLoadByIdAsFreshObjects) {
         EXPECT_NE(bitmap->bitmap(), dynamic_cast<const Win32Picture&>(*second).bitmap());
     }
     EXPECT_EQ(toolkit_.loadBitmap(103), nullptr);
-    EXPECT_EQ(toolkit_.loadBitmap(1), nullptr);
+    EXPECT_EQ(toolkit_.loadBitmap(1), nullptr); // the background is raw data, no bitmap
     EXPECT_NE(toolkit_.loadCursor(101), nullptr);
     EXPECT_EQ(toolkit_.loadCursor(102), nullptr);
 }
@@ -825,31 +862,7 @@ TEST_F(Win32Backend, RepeatedConfirmsHoversAndPaintsLeaveNoObjectsBehind) {
         const Snapshot shot(form());
         pumpMessages();
     };
-    // A reading rises and falls from one cycle to the next with the order in
-    // which objects are freed (by dozens under Wine, where it is the slot the
-    // next handle takes), so the highest reading over the last cycles of a
-    // run is compared, not a single one.
-    struct Counts {
-        int gdi = 0;
-        int user = 0;
-    };
-    const auto highestOver = [&cycle](int cycles, int sampled) {
-        Counts highest;
-        for (int i = 0; i < cycles; ++i) {
-            cycle();
-            if (i >= cycles - sampled) {
-                highest.gdi = std::max(highest.gdi, objectsInUse(GR_GDIOBJECTS));
-                highest.user = std::max(highest.user, objectsInUse(GR_USEROBJECTS));
-            }
-        }
-        return highest;
-    };
-    constexpr int kSampled = 12;
-    const Counts before = highestOver(20, kSampled); // the caches fill in the first rounds
-    constexpr int kCycles = 100;
-    const Counts after = highestOver(kCycles, kSampled);
-    EXPECT_LT(std::abs(after.gdi - before.gdi), kCycles / 2);
-    EXPECT_LT(std::abs(after.user - before.user), kCycles / 2);
+    EXPECT_TRUE(leavesNoObjectsBehind(100, cycle));
 }
 
 } // namespace
