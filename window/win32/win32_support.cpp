@@ -13,6 +13,12 @@ std::wstring toWide(std::string_view text) {
     return wide;
 }
 
+bool limitDllSearchToSystemFolder() {
+    const auto setDefaultDllDirectories =
+        systemFunction<BOOL WINAPI(DWORD)>(L"kernel32.dll", "SetDefaultDllDirectories");
+    return setDefaultDllDirectories && setDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32);
+}
+
 namespace {
 
 // A 32-bit top-down device-independent bitmap: the system draws into it

@@ -14,6 +14,23 @@ namespace brivana::window::win32 {
 // The shared code's UTF-8 text as the UTF-16 the system's calls take.
 std::wstring toWide(std::string_view text);
 
+// A function of an already loaded system DLL, looked up at run time; null
+// where this Windows lacks it. For calls newer than Windows 7, which the
+// import table must not name: the program would not load there at all.
+template <class Function> Function* systemFunction(const wchar_t* dll, const char* name) {
+    const HMODULE module = GetModuleHandleW(dll);
+    return module
+               ? reinterpret_cast<Function*>(reinterpret_cast<void*>(GetProcAddress(module, name)))
+               : nullptr;
+}
+
+// From now on a DLL loaded by name (by the program or by the system on its
+// behalf) comes only from the system folder, never from the program's folder
+// or the current one, where a downloaded file may lie beside it. Windows 7
+// has the call only with an update; without it nothing changes. True when
+// the search was limited.
+bool limitDllSearchToSystemFolder();
+
 struct GdiObjectDeleter {
     void operator()(void* object) const { DeleteObject(static_cast<HGDIOBJ>(object)); }
 };

@@ -1,7 +1,7 @@
 // What the Windows program does before its window shows: each step that makes
 // the window failing in turn (the failure reported in Italian, everything
-// made before it released, no window left), and the background picture
-// carried ready to draw.
+// made before it released, no window left), the DLL search limited to the
+// system folder, and the background picture carried ready to draw.
 #include "window/win32/background_picture.h"
 #include "window/win32/tests/test_support.h"
 #include "window/win32/win32_toolkit.h"
@@ -134,6 +134,31 @@ TEST(Win32BackendCreation, AMissingPaintBufferIsNoReasonToGiveUp) {
     const Win32Toolkit toolkit(programModule());
     EXPECT_TRUE(toolkit.creationFailure().empty());
     EXPECT_NE(toolkit.window(), nullptr);
+}
+
+// ---- Where DLLs are loaded from ------------------------------------------------------
+
+// brivana_search_probe.dll lies beside this test program, as a planted DLL
+// would lie beside a downloaded Brivana.exe.
+TEST(Win32BackendDllSearch, ADllBesideTheProgramIsNoLongerFoundByName) {
+    constexpr wchar_t kBesideTheProgram[] = L"brivana_search_probe.dll";
+    const HMODULE before = LoadLibraryW(kBesideTheProgram);
+    ASSERT_NE(before, nullptr) << "the probe DLL is not beside the test program";
+    FreeLibrary(before);
+
+    EXPECT_TRUE(limitDllSearchToSystemFolder());
+    const HMODULE after = LoadLibraryW(kBesideTheProgram);
+    EXPECT_EQ(after, nullptr);
+    if (after) {
+        FreeLibrary(after);
+    }
+    EXPECT_NE(LoadLibraryW(L"version.dll"), nullptr) << "the system folder is searched";
+
+    // The usual search again, for the tests that follow.
+    const auto setDefaultDllDirectories =
+        systemFunction<BOOL WINAPI(DWORD)>(L"kernel32.dll", "SetDefaultDllDirectories");
+    ASSERT_NE(setDefaultDllDirectories, nullptr);
+    setDefaultDllDirectories(LOAD_LIBRARY_SEARCH_DEFAULT_DIRS);
 }
 
 // ---- The background picture ----------------------------------------------------------
