@@ -199,5 +199,36 @@ class CloseTest(CloseScenario, WineCase):
         ]
 
 
+class StartFailureTest(WineCase):
+    """When the window cannot be made: a box says so in Italian, and the program ends with a failure status.
+
+    BRIVANA_START_FAILURE_EXE is the program built with the form's creation refused.
+    """
+
+    PROGRAM = os.environ.get("BRIVANA_START_FAILURE_EXE", "")
+    MESSAGE = "Impossibile avviare Brivana: non \u00e8 stato possibile creare la finestra."
+
+    def test_a_box_says_the_program_cannot_start_and_it_ends_with_a_failure_status(self):
+        self.assertTrue(self.PROGRAM, "BRIVANA_START_FAILURE_EXE does not name the program")
+        session = self.new_session()
+        try:
+            box = session.launch(self.PROGRAM, title="Brivana", wrapper=("wine",))
+            shown = session.probe_window("Brivana")
+            self.assertIsNotNone(shown, "the probe finds no box")
+            classes = [child["class"].lower() for child in shown["children"]]
+            self.assertNotIn("combobox", classes, "the window was made after all")
+            texts = [child["text"] for child in shown["children"]]
+            self.assertIn(self.MESSAGE, texts)
+            buttons = [child for child in shown["children"] if child["class"].lower() == "button" and child["visible"]]
+            self.assertEqual([button["id"] for button in buttons], [1], "the box's only button is OK")
+            session.screenshot("start-failure")
+            session.key("Return")
+            status = session.wait_for_exit()
+            self.assertNotEqual(status, 0, "the program ends as if it had run")
+            self.assertNotIn(box, session.visible_windows("Brivana"))
+        finally:
+            self.finish(session)
+
+
 if __name__ == "__main__":
     unittest.main(verbosity=2)
