@@ -326,6 +326,10 @@ HWND Win32Toolkit::createElementWindow(const ElementSpec& spec, HWND parent) {
         SendMessageW(created, WM_SETFONT, reinterpret_cast<WPARAM>(font(spec.look.font)), FALSE);
         SetWindowTextW(created, text.c_str());
         fitListHeight(created, height);
+        // Nothing drawn while the load action fills it: each entry added to a
+        // list that may draw costs some twenty times as much. start() turns
+        // drawing back on before the window shows.
+        SendMessageW(created, WM_SETREDRAW, FALSE, 0);
         break;
     case ElementKind::PushButton:
         created = CreateWindowExW(0, WC_BUTTONW, text.c_str(), kButtonStyle | shown, place.left,
@@ -406,6 +410,11 @@ void Win32Toolkit::invalidateElement(ElementId id) {
 void Win32Toolkit::start(ToolkitEvents& events) {
     events_ = &events;
     events.load();
+    for (const auto& [id, window] : windows_) {
+        if (findElement(id)->kind == ElementKind::DropDownList) {
+            SendMessageW(window, WM_SETREDRAW, TRUE, 0);
+        }
+    }
     ShowWindow(form_, SW_SHOWNORMAL);
     UpdateWindow(form_);
     if (focusBeforeDeactivation_) {
