@@ -2,7 +2,6 @@
 
 #include "resources/resources.h"
 #include "window/win32/background_picture.h"
-#include "window/win32/dpi.h"
 #include "window/win32/fonts.h"
 
 #include <commctrl.h>
@@ -46,6 +45,14 @@ int controlId(ElementId id) {
 bool isOwnWindow(ElementKind kind) {
     return kind == ElementKind::Panel || kind == ElementKind::DropDownList ||
            kind == ElementKind::PushButton;
+}
+
+// The top-left corner of a window of `size` centred on the work area.
+POINT centredOnWorkArea(SIZE size) {
+    RECT work{};
+    SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+    return {work.left + (work.right - work.left - size.cx) / 2,
+            work.top + (work.bottom - work.top - size.cy) / 2};
 }
 
 bool sameFont(const FontSpec& a, const FontSpec& b) {
@@ -100,7 +107,8 @@ Win32Toolkit* attachToolkit(HWND window, UINT message, LPARAM lParam) {
 
 // The window is first laid out at the system's dpi; where the monitor it
 // opens on has a scale of its own, it is laid out again at that one.
-Win32Toolkit::Win32Toolkit(HINSTANCE module, ColourModeQuery colourMode)
+Win32Toolkit::Win32Toolkit(HINSTANCE module, ColourModeQuery colourMode,
+                           const DpiFunctions& dpiFunctions)
     : module_(module), dpi_(systemDpi()), colourModeQuery_(colourMode), colourMode_(colourMode()),
       background_(loadVisibleBackground(module)) {
     background_.setDpi(dpi_);
@@ -112,11 +120,7 @@ Win32Toolkit::Win32Toolkit(HINSTANCE module, ColourModeQuery colourMode)
     registerClasses();
     createForm();
     createElementWindows();
-    if (form_) {
-        if (const int monitorDpi = windowDpi(form_); monitorDpi != dpi_) {
-            applyDpi(monitorDpi, nullptr);
-        }
-    }
+    followMonitorDpi(dpiFunctions);
 }
 
 void Win32Toolkit::setStartingTexts() {
@@ -200,14 +204,10 @@ void Win32Toolkit::registerClasses() {
 // the system's. The window is centred on the work area.
 void Win32Toolkit::createForm() {
     const RECT frame = frameAround(clientSize(), kFormStyle, kFormExStyle, dpi_);
-    const int width = frame.right - frame.left;
-    const int height = frame.bottom - frame.top;
-    RECT work{};
-    SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
-    const int left = work.left + (work.right - work.left - width) / 2;
-    const int top = work.top + (work.bottom - work.top - height) / 2;
-    form_ = CreateWindowExW(kFormExStyle, kFormClass, toWide(kForm.title).c_str(), kFormStyle, left,
-                            top, width, height, nullptr, nullptr, module_, this);
+    const SIZE size{frame.right - frame.left, frame.bottom - frame.top};
+    const POINT place = centredOnWorkArea(size);
+    form_ = CreateWindowExW(kFormExStyle, kFormClass, toWide(kForm.title).c_str(), kFormStyle,
+                            place.x, place.y, size.cx, size.cy, nullptr, nullptr, module_, this);
 }
 
 // The element windows in keyboard order, so that the dialog manager's Tab
@@ -304,6 +304,24 @@ void Win32Toolkit::fitListHeight(HWND list, int height) {
 }
 
 // ---- Dpi and colours ----------------------------------------------------------
+
+// Lays the new window out again, still centred, where the monitor it opens on
+// has a dpi other than the system's.
+void Win32Toolkit::followMonitorDpi(const DpiFunctions& functions) {
+    if (!form_) {
+        return;
+    }
+    const int monitorDpi = windowDpi(form_, functions);
+    if (monitorDpi == dpi_) {
+        return;
+    }
+    applyDpi(monitorDpi, nullptr);
+    RECT frame{};
+    GetWindowRect(form_, &frame);
+    const POINT place = centredOnWorkArea({frame.right - frame.left, frame.bottom - frame.top});
+    SetWindowPos(form_, nullptr, place.x, place.y, 0, 0,
+                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
 
 // Everything measured in pixels follows the new dpi: fonts, the element
 // windows, the background and the hand cursor; then the window takes the

@@ -8,6 +8,7 @@
 #include "window/main_window.h"
 #include "window/win32/background.h"
 #include "window/win32/colour_scheme.h"
+#include "window/win32/dpi.h"
 #include "window/win32/win32_support.h"
 
 #include <functional>
@@ -52,8 +53,10 @@ public:
 
     // Creates the window and its elements, hidden, from the layout table;
     // `module` holds the resources. `colourMode` is asked at the start and
-    // again whenever the system's settings or colours change.
-    explicit Win32Toolkit(HINSTANCE module, ColourModeQuery colourMode = systemColourMode);
+    // again whenever the system's settings or colours change; `dpiFunctions`
+    // tell the dpi of the monitor the window opens on.
+    explicit Win32Toolkit(HINSTANCE module, ColourModeQuery colourMode = systemColourMode,
+                          const DpiFunctions& dpiFunctions = DpiFunctions::ofSystem());
     ~Win32Toolkit() override;
     Win32Toolkit(const Win32Toolkit&) = delete;
     Win32Toolkit& operator=(const Win32Toolkit&) = delete;
@@ -101,6 +104,7 @@ private:
     void placeElementWindow(HWND window, const ElementSpec& spec);
     void fitListHeight(HWND list, int height);
 
+    void followMonitorDpi(const DpiFunctions& functions);
     void applyDpi(int dpi, const RECT* suggested);
     void fitClientSize();
     void updateColourMode(bool repaint);

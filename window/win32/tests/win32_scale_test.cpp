@@ -127,6 +127,52 @@ TEST(LayoutFonts, EveryTextFitsItsRectangleOnOneLineWithEveryCharacterAtEveryDpi
     DeleteDC(dc);
 }
 
+// ---- A window opened on a monitor of another scale ------------------------------------
+
+UINT WINAPI monitorAt144Dpi(HWND) {
+    return 144;
+}
+
+// The system's calls, but for the window's dpi: that of a monitor at 150 %.
+DpiFunctions onMonitorAt144Dpi() {
+    DpiFunctions functions = DpiFunctions::ofSystem();
+    functions.dpiForWindow = monitorAt144Dpi;
+    return functions;
+}
+
+TEST(OpeningOnAMonitorOfAnotherScale, WindowIsLaidOutAtItsDpiAndCentred) {
+    if (systemDpi() == 144) {
+        GTEST_SKIP() << "the monitor's dpi is the system's";
+    }
+    const DpiFunctions functions = onMonitorAt144Dpi();
+    Win32Toolkit toolkit(GetModuleHandleW(nullptr), systemColourMode, functions);
+    const HWND form = toolkit.window();
+    EXPECT_EQ(toolkit.dpi(), 144);
+    RECT client{};
+    GetClientRect(form, &client);
+    EXPECT_EQ(client.right, pixelsAt(4020, 144));
+    EXPECT_EQ(client.bottom, pixelsAt(4890, 144));
+    RECT list{};
+    GetWindowRect(toolkit.elementWindow(ElementId::Combo2), &list);
+    MapWindowPoints(nullptr, form, reinterpret_cast<POINT*>(&list), 2);
+    EXPECT_EQ(list.left, pixelsAt(2640, 144));
+    EXPECT_EQ(list.bottom, pixelsAt(840 + 315, 144));
+
+    RECT frame{};
+    RECT work{};
+    GetWindowRect(form, &frame);
+    SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+    EXPECT_NEAR(frame.left + frame.right, work.left + work.right, 1) << "not centred";
+    EXPECT_NEAR(frame.top + frame.bottom, work.top + work.bottom, 1) << "not centred";
+
+    // The background scaled with the layout: 40 pixels down at 96 dpi, in
+    // the orange band, lies 60 pixels down here; unscaled, the lace edge
+    // below the band would lie there.
+    const Snapshot shot(form);
+    const Colour orange{255, 189, 131};
+    EXPECT_TRUE(closeTo(shot.at(10, 60), orange, 16)) << describe(shot.at(10, 60));
+}
+
 // ---- A change of dpi ------------------------------------------------------------------
 
 class DpiChange : public testing::Test {
