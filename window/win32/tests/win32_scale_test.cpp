@@ -75,7 +75,7 @@ TEST(DpiFunctions, SystemSizesWithAndWithoutTheCallsOfNewerSystems) {
 TEST(LayoutFonts, EveryTextFitsItsRectangleOnOneLineWithEveryCharacterAtEveryDpi) {
     struct Case {
         ElementId label;
-        const wchar_t* text;
+        std::wstring text;
     };
     const Case cases[] = {
         {ElementId::Label1, L"Et\u00e0 del Concepimento"},
@@ -83,15 +83,13 @@ TEST(LayoutFonts, EveryTextFitsItsRectangleOnOneLineWithEveryCharacterAtEveryDpi
         {ElementId::Label3, L"CONFERMA"},
         {ElementId::Label4, L"Inserire un Et\u00e0 compresa fra i 18 e i 45 anni!"},
         {ElementId::Label4, L"Scegliere un Mese dall'elenco"},
-        {ElementId::Label5, toWide(kCreditLine).c_str()},
+        {ElementId::Label5, toWide(kCreditLine)},
         {ElementId::Label6, L"Premi ENTER"},
     };
     const HDC dc = CreateCompatibleDC(nullptr);
     for (const int dpi : kScales) {
         for (const Case& expected : cases) {
-            const std::wstring text = expected.label == ElementId::Label5
-                                          ? toWide(kCreditLine)
-                                          : std::wstring(expected.text);
+            const std::wstring& text = expected.text;
             SCOPED_TRACE(testing::Message() << dpi << " dpi, \"" << narrow(text) << "\"");
             const ElementSpec* spec = findElement(expected.label);
             ASSERT_NE(spec, nullptr);
