@@ -82,22 +82,41 @@ SYSTEM_DLLS = {
 # libraries, say) is looked up when it is first needed.
 STARTUP_DLLS = {"kernel32.dll", "user32.dll", "gdi32.dll", "comctl32.dll", "msvcrt.dll"}
 
-# Calls a Windows 7 without updates lacks: one in the import table and the
-# program would not load there at all. Where the program uses them, it looks
-# them up at run time.
+# Functions of the DLLs above that Windows 7 lacks: importing one stops the
+# program from loading there at all, so the program looks them up at run time.
 NEWER_THAN_WINDOWS_7 = {
-    # The DLL search order update (KB2533623) and Windows 8
-    "SetDefaultDllDirectories", "AddDllDirectory", "RemoveDllDirectory",
-    "GetSystemTimePreciseAsFileTime", "CreateFile2", "GetCurrentThreadStackLimits",
-    "WaitOnAddress", "WakeByAddressSingle", "WakeByAddressAll",
-    # Per-monitor dpi (Windows 8.1 and 10)
-    "GetDpiForWindow", "GetDpiForSystem", "GetDpiForMonitor", "AdjustWindowRectExForDpi",
-    "GetSystemMetricsForDpi", "SystemParametersInfoForDpi", "SetProcessDpiAwareness",
-    "SetProcessDpiAwarenessContext", "SetThreadDpiAwarenessContext", "GetThreadDpiAwarenessContext",
-    "GetAwarenessFromDpiAwarenessContext", "EnableNonClientDpiScaling", "GetProcessDpiAwareness",
-    # Windows 10
-    "SetThreadDescription", "GetThreadDescription",
-}  # fmt: skip
+    "user32.dll": {
+        "GetDpiForWindow",
+        "GetDpiForSystem",
+        "GetSystemMetricsForDpi",
+        "AdjustWindowRectExForDpi",
+        "SystemParametersInfoForDpi",
+        "EnableNonClientDpiScaling",
+        "SetProcessDpiAwarenessContext",
+        "SetThreadDpiAwarenessContext",
+        "GetThreadDpiAwarenessContext",
+        "GetWindowDpiAwarenessContext",
+        "GetAwarenessFromDpiAwarenessContext",
+        "AreDpiAwarenessContextsEqual",
+        "LogicalToPhysicalPointForPerMonitorDPI",
+        "PhysicalToLogicalPointForPerMonitorDPI",
+    },
+    "kernel32.dll": {
+        # The DLL search order update (KB2533623)
+        "SetDefaultDllDirectories",
+        "AddDllDirectory",
+        "RemoveDllDirectory",
+        # Windows 8 and 10
+        "GetSystemTimePreciseAsFileTime",
+        "CreateFile2",
+        "GetCurrentThreadStackLimits",
+        "SetThreadDescription",
+        "GetThreadDescription",
+    },
+}
+# DLLs Windows 7 does not have at all (shcore came with Windows 8.1, the
+# synchronisation API set with Windows 8).
+NOT_IN_WINDOWS_7 = {"shcore.dll", "api-ms-win-core-synch-l1-2-0.dll"}
 
 # Calls that start a thread: the program has one event thread and starts no other.
 THREAD_STARTS = {
@@ -204,9 +223,15 @@ class ExecutableTest(unittest.TestCase):
     def test_loads_only_what_the_first_frame_needs(self):
         self.assertEqual(set(self.imported()), STARTUP_DLLS)
 
-    def test_imports_nothing_newer_than_windows_7_and_nothing_that_starts_a_thread(self):
+    def test_imports_nothing_newer_than_windows_7(self):
+        for dll, functions in self.imported().items():
+            with self.subTest(dll=dll):
+                self.assertNotIn(dll, NOT_IN_WINDOWS_7, f"{dll} is imported")
+                newer = set(functions) & NEWER_THAN_WINDOWS_7.get(dll, set())
+                self.assertEqual(newer, set(), f"{dll} functions Windows 7 lacks are imported")
+
+    def test_imports_nothing_that_starts_a_thread(self):
         names = {name for functions in self.imported().values() for name in functions}
-        self.assertEqual(names & NEWER_THAN_WINDOWS_7, set(), "Windows 7 would refuse to load the program")
         self.assertEqual(names & THREAD_STARTS, set(), "the program could start a thread")
 
     def test_resources_are_the_stored_files_under_their_types_ids_and_languages(self):
@@ -266,8 +291,11 @@ class ExecutableTest(unittest.TestCase):
             for identity in root.findall(f"{ASM_V1}dependency/{ASM_V1}dependentAssembly/{ASM_V1}assemblyIdentity")
         ]
         self.assertIn(COMMON_CONTROLS, dependencies)
+        # Per monitor (v2, else v1) where the system knows it, the system's dpi on Windows 7 and 8.
         dpi_aware = [element.text for element in root.iter() if element.tag.endswith("}dpiAware")]
-        self.assertEqual(dpi_aware, ["true"])
+        self.assertEqual(dpi_aware, ["true/pm"])
+        dpi_awareness = [element.text for element in root.iter() if element.tag.endswith("}dpiAwareness")]
+        self.assertEqual(dpi_awareness, ["PerMonitorV2, PerMonitor"])
         supported = [element.get("Id") for element in root.iter() if element.tag.endswith("}supportedOS")]
         self.assertIn("{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}", supported, "Windows 10 and 11 are not listed")
 

@@ -8,9 +8,10 @@
 
 namespace brivana::window::win32 {
 
-// The background's top-left 268 x 326 pixels, one picture pixel per screen
-// pixel at 96 dpi; null when the resource is missing or the system cannot
-// make the bitmap.
+// The background's top-left 268 x 326 pixels, the part the window shows at
+// 96 dpi, one picture pixel per screen pixel; null when the resource is
+// missing or the system cannot make the bitmap. Scaling it to other dpi is
+// the caller's.
 GdiObject<HBITMAP> loadVisibleBackground(HINSTANCE module);
 
 } // namespace brivana::window::win32

@@ -14,8 +14,8 @@ std::wstring toWide(std::string_view text) {
 }
 
 bool limitDllSearchToSystemFolder() {
-    const auto setDefaultDllDirectories =
-        systemFunction<BOOL WINAPI(DWORD)>(L"kernel32.dll", "SetDefaultDllDirectories");
+    const auto setDefaultDllDirectories = systemFunction<BOOL WINAPI(DWORD)>(
+        GetModuleHandleW(L"kernel32.dll"), "SetDefaultDllDirectories");
     return setDefaultDllDirectories && setDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32);
 }
 

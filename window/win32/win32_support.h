@@ -14,11 +14,10 @@ namespace brivana::window::win32 {
 // The shared code's UTF-8 text as the UTF-16 the system's calls take.
 std::wstring toWide(std::string_view text);
 
-// A function of an already loaded system DLL, looked up at run time; null
-// where this Windows lacks it. For calls newer than Windows 7, which the
+// A function of the system DLL `module` (null: none), looked up at run time;
+// null where this Windows lacks it. For calls newer than Windows 7, which the
 // import table must not name: the program would not load there at all.
-template <class Function> Function* systemFunction(const wchar_t* dll, const char* name) {
-    const HMODULE module = GetModuleHandleW(dll);
+template <class Function> Function* systemFunction(HMODULE module, const char* name) {
     return module
                ? reinterpret_cast<Function*>(reinterpret_cast<void*>(GetProcAddress(module, name)))
                : nullptr;

@@ -3,7 +3,7 @@
 // made before it released, no window left), the DLL search limited to the
 // system folder, and the background picture carried ready to draw.
 #include "window/win32/background_picture.h"
-#include "window/win32/tests/test_support.h"
+#include "window/win32/tests/win32_test_support.h"
 #include "window/win32/win32_toolkit.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +16,8 @@
 
 namespace brivana::window::win32 {
 namespace {
+
+using namespace testing_support;
 
 HINSTANCE programModule() {
     return GetModuleHandleW(nullptr);
@@ -155,8 +157,8 @@ TEST(Win32BackendDllSearch, ADllBesideTheProgramIsNoLongerFoundByName) {
     EXPECT_NE(LoadLibraryW(L"version.dll"), nullptr) << "the system folder is searched";
 
     // The usual search again, for the tests that follow.
-    const auto setDefaultDllDirectories =
-        systemFunction<BOOL WINAPI(DWORD)>(L"kernel32.dll", "SetDefaultDllDirectories");
+    const auto setDefaultDllDirectories = systemFunction<BOOL WINAPI(DWORD)>(
+        GetModuleHandleW(L"kernel32.dll"), "SetDefaultDllDirectories");
     ASSERT_NE(setDefaultDllDirectories, nullptr);
     setDefaultDllDirectories(LOAD_LIBRARY_SEARCH_DEFAULT_DIRS);
 }
