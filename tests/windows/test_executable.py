@@ -124,6 +124,9 @@ THREAD_STARTS = {
     "QueueUserWorkItem", "CreateThreadpoolWork", "CreateTimerQueueTimer", "RegisterWaitForSingleObject",
 }  # fmt: skip
 
+# The C runtimes' SEH frame handlers, which code that registers SEH frames imports.
+SEH_HANDLERS = {"_except_handler2", "_except_handler3", "_except_handler4_common", "__C_specific_handler"}
+
 # The DllCharacteristics bits Windows' exploit defences read.
 DYNAMIC_BASE, NX_COMPAT, NO_SEH, TERMINAL_SERVER_AWARE = 0x0040, 0x0100, 0x0400, 0x8000
 
@@ -195,7 +198,10 @@ class ExecutableTest(unittest.TestCase):
 
     def test_no_code_sets_up_an_seh_handler(self):
         # NO_SEH is true only while nothing writes the head of the thread's
-        # handler chain, fs:[0]; reading it (or fs:[0x18], the thread block) is fine.
+        # handler chain, fs:[0], and no handler of the C runtime's is called
+        # from here; reading fs:[0] (or fs:[0x18], the thread block) is fine.
+        names = {name for functions in self.imported().values() for name in functions}
+        self.assertEqual(names & SEH_HANDLERS, set(), "the program imports an SEH handler")
         listing = subprocess.run(
             [OBJDUMP, "--disassemble", "--section=.text", EXECUTABLE], capture_output=True, text=True, check=True
         ).stdout
