@@ -16,7 +16,6 @@ if(CMAKE_CROSSCOMPILING)
     # Its project defines the targets GTest::gtest and GTest::gtest_main.
     add_subdirectory(${BRIVANA_GOOGLETEST_SOURCE} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
     target_include_directories(gtest BEFORE PUBLIC ${CMAKE_CURRENT_LIST_DIR}/googletest-win32)
-    target_include_directories(gtest BEFORE PUBLIC ${CMAKE_CURRENT_LIST_DIR}/googletest-win32)
 else()
     find_package(GTest REQUIRED)
 endif()
