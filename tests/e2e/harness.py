@@ -330,8 +330,10 @@ class AccessibleNode:
     def __init__(self, data, parent=None):
         self.role = data["role"]
         self.name = data["name"]
+        self.description = data.get("description", "")
         self.states = set(data["states"])
         self.text = data["text"]
+        self.actions = data.get("actions", [])
         self.extents = data["extents"]
         self.parent = parent
         self.children = [AccessibleNode(child, self) for child in data["children"]]

@@ -9,6 +9,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -846,6 +847,37 @@ TEST_F(QtWindow, TextSetThroughAssistiveTechnologySelectsTheEntryAsTypedTextDoes
         field->editableTextInterface()->replaceText(0, length, QString::fromUtf8(c.text));
         EXPECT_EQ(list(ElementId::Combo2)->currentText(), c.text);
         EXPECT_EQ(toolkit.listIndex(ElementId::Combo2), c.index) << '"' << c.text << '"';
+    }
+}
+
+// ---- Texts ------------------------------------------------------------------
+
+// CTest runs this case again at the scales of high-resolution screens
+// (QT_SCALE_FACTOR), where the fonts are drawn at more pixels than at 96 dpi.
+TEST_F(QtWindow, EveryTextFitsItsRectangleOnOneLine) {
+    if (qEnvironmentVariableIsSet("QT_SCALE_FACTOR")) {
+        ASSERT_DOUBLE_EQ(form->devicePixelRatio(),
+                         qEnvironmentVariable("QT_SCALE_FACTOR").toDouble());
+    }
+    std::vector<std::pair<ElementId, QString>> texts;
+    for (const auto& spec : brivana::window::kLayout) {
+        if (spec.kind == brivana::window::ElementKind::Label && spec.id != ElementId::Label4) {
+            texts.emplace_back(spec.id, label(spec.id)->text());
+        }
+    }
+    for (const char* warning :
+         {"Inserire un Età compresa fra i 18 e i 45 anni!", "Scegliere un Mese dall'elenco"}) {
+        texts.emplace_back(ElementId::Label4, QString::fromUtf8(warning));
+    }
+    for (const auto& [id, text] : texts) {
+        QLabel* shown = label(id);
+        shown->setText(text);
+        const QFontMetricsF metrics(shown->font(), shown);
+        const QRect room = shown->contentsRect();
+        EXPECT_LE(metrics.horizontalAdvance(text), room.width()) << text.toStdString();
+        EXPECT_LE(metrics.height(), room.height()) << text.toStdString();
+        EXPECT_LE(shown->heightForWidth(room.width()), room.height())
+            << text.toStdString() << " wraps";
     }
 }
 
