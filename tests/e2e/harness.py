@@ -409,17 +409,21 @@ class Session:
     def start(self):
         _live_sessions.add(self)
         try:
-            self._start_xvfb()
-            if self.bare:
-                self.env["DBUS_SESSION_BUS_ADDRESS"] = NO_SESSION_BUS
-            else:
-                self._start_dbus()
-                self._start_window_manager()
-                self._start_accessibility()
+            self._start_services()
         except BaseException:
             self.close()
             raise
         return self
+
+    def _start_services(self):
+        """The display and whatever runs beside it; a session of another kind starts its own."""
+        self._start_xvfb()
+        if self.bare:
+            self.env["DBUS_SESSION_BUS_ADDRESS"] = NO_SESSION_BUS
+        else:
+            self._start_dbus()
+            self._start_window_manager()
+            self._start_accessibility()
 
     def __enter__(self):
         return self.start()
@@ -611,12 +615,13 @@ class Session:
 
     # Commands -----------------------------------------------------------------
 
-    def run(self, argv, check=True, timeout=10, input_text=None):
-        """Runs a short command on this session's display and bus; returns its output."""
+    def run(self, argv, check=True, timeout=10, input_text=None, cwd=None):
+        """Runs a short command on this session's display and bus (in `cwd`, if given); returns its output."""
         try:
             completed = subprocess.run(
                 argv,
                 env=self.env,
+                cwd=cwd,
                 input=input_text,
                 capture_output=True,
                 text=True,
