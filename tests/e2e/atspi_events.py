@@ -9,7 +9,6 @@ listeners are registered; then, for each event, its type, detail1, and the
 role and name of its source at that moment.
 """
 import json
-import sys
 
 import pyatspi
 
