@@ -91,7 +91,7 @@ PictureArea::PictureArea(QWidget* parent) : QLabel(parent) {
 void PictureArea::showPicture(const QPixmap& pixmap, const QString& name) {
     const bool wasEmpty = !holdsPicture();
     setPixmap(pixmap);
-    setAccessibleName(name); // tells of the new name itself
+    setAccessibleName(name); // Qt tells assistive technology of the new name
     if (wasEmpty) {
         tellAssistiveTechnology(this, QAccessible::ObjectShow);
     }
