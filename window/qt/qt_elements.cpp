@@ -230,15 +230,35 @@ const QImage& FormSurface::backgroundOnScreen() {
     return backgroundOnScreen_;
 }
 
+namespace {
+
+// A click asked for by assistive technology, on its way through the queue.
+class PostedClick final : public QEvent {
+public:
+    explicit PostedClick(ElementId target) : QEvent(kind()), target(target) {}
+
+    static QEvent::Type kind() {
+        static const auto registered = static_cast<QEvent::Type>(QEvent::registerEventType());
+        return registered;
+    }
+
+    ElementId target;
+};
+
+} // namespace
+
 void FormSurface::postClick(ElementId target) {
-    QMetaObject::invokeMethod(
-        this,
-        [this, target] {
-            if (!QApplication::activeModalWidget() && clicked_) {
-                clicked_(target);
-            }
-        },
-        Qt::QueuedConnection);
+    QCoreApplication::postEvent(this, new PostedClick(target));
+}
+
+void FormSurface::customEvent(QEvent* event) {
+    if (event->type() != PostedClick::kind()) {
+        QWidget::customEvent(event);
+        return;
+    }
+    if (!QApplication::activeModalWidget() && clicked_) {
+        clicked_(static_cast<const PostedClick*>(event)->target);
+    }
 }
 
 std::optional<ElementId> FormSurface::targetAt(const QPoint& point) const {

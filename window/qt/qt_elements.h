@@ -123,6 +123,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void customEvent(QEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
