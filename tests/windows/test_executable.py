@@ -73,6 +73,10 @@ SYSTEM_DLLS = {
     "dwmapi.dll",
 }
 
+# Looked up at run time, when assistive technology first asks for the window's
+# objects: importing them would load them at every start.
+LOADED_ON_DEMAND = {"oleacc.dll"}
+
 COMMON_CONTROLS = ("Microsoft.Windows.Common-Controls", "6.0.0.0")
 ASM_V1 = "{urn:schemas-microsoft-com:asm.v1}"
 
@@ -123,6 +127,11 @@ class ExecutableTest(unittest.TestCase):
         for dll in imported + delayed:
             with self.subTest(dll=dll):
                 self.assertIn(dll, SYSTEM_DLLS, f"{dll} is not part of Windows")
+
+    def test_accessibility_runtime_is_not_imported(self):
+        imported = {entry.dll.decode().lower() for entry in getattr(self.pe, "DIRECTORY_ENTRY_IMPORT", [])}
+        delayed = {entry.dll.decode().lower() for entry in getattr(self.pe, "DIRECTORY_ENTRY_DELAY_IMPORT", [])}
+        self.assertEqual((imported | delayed) & LOADED_ON_DEMAND, set())
 
     def test_resources_are_the_stored_files_under_their_types_ids_and_languages(self):
         expected_keys = {(kind, number, language) for kind, number, language, _ in RESOURCES}
