@@ -99,9 +99,9 @@ public:
     Interface* get() const { return pointer_; }
     Interface* operator->() const { return pointer_; }
     explicit operator bool() const { return pointer_ != nullptr; }
-    void** put() {
+    Interface** put() {
         reset();
-        return reinterpret_cast<void**>(&pointer_);
+        return &pointer_;
     }
     Interface* detach() { return std::exchange(pointer_, nullptr); }
     void reset() {
@@ -324,7 +324,7 @@ public:
         if (!count) {
             return E_POINTER;
         }
-        *count = static_cast<long>(children_.size());
+        *count = connected() ? static_cast<long>(children_.size()) : 0;
         return connected() ? S_OK : kGone;
     }
 
@@ -337,13 +337,13 @@ public:
         if (!target) {
             return connected() ? E_INVALIDARG : kGone;
         }
-        if (!target->spec) {
+        if (!*target) {
             return E_INVALIDARG; // the surface is no child of itself
         }
-        if (accessibleKind(*target->spec) != AccessibleKind::Window) {
+        if (accessibleKind(**target) != AccessibleKind::Window) {
             return S_FALSE; // a simple child: this object answers for it
         }
-        return elementObject(target->spec->id, object);
+        return elementObject((*target)->id, object);
     }
 
     HRESULT STDMETHODCALLTYPE get_accName(VARIANT child, BSTR* name) override {
@@ -487,19 +487,20 @@ public:
         if (!target) {
             return connected() ? E_INVALIDARG : kGone;
         }
+        const ElementSpec* from = *target;
         const auto position =
-            target->spec ? std::ranges::find(children_, target->spec->id) - children_.begin() : -1;
+            from ? std::ranges::find(children_, from->id) - children_.begin() : -1;
         switch (direction) {
         case NAVDIR_FIRSTCHILD:
         case NAVDIR_LASTCHILD:
-            if (target->spec || children_.empty()) {
+            if (from || children_.empty()) {
                 return S_FALSE; // simple children have none; element windows answer for theirs
             }
             return giveChild(direction == NAVDIR_FIRSTCHILD ? children_.front() : children_.back(),
                              end);
         case NAVDIR_NEXT:
         case NAVDIR_PREVIOUS: {
-            if (!target->spec) {
+            if (!from) {
                 return AccessibleObject::accNavigate(direction, start, end);
             }
             const auto next = position + (direction == NAVDIR_NEXT ? 1 : -1);
@@ -512,8 +513,8 @@ public:
         case NAVDIR_DOWN:
         case NAVDIR_LEFT:
         case NAVDIR_RIGHT:
-            return target->spec ? DISP_E_MEMBERNOTFOUND
-                                : AccessibleObject::accNavigate(direction, start, end);
+            return from ? DISP_E_MEMBERNOTFOUND
+                        : AccessibleObject::accNavigate(direction, start, end);
         default:
             return E_INVALIDARG;
         }
@@ -563,20 +564,17 @@ public:
     }
 
 private:
-    // What a child id names: the surface itself (no spec) or one of its children.
-    struct Target {
-        const ElementSpec* spec = nullptr;
-    };
-
-    std::optional<Target> resolve(const VARIANT& child) const {
+    // What a child id names: one of the children, or the surface itself
+    // (nullptr); nothing for an id that names neither.
+    std::optional<const ElementSpec*> resolve(const VARIANT& child) const {
         if (!connected() || child.vt != VT_I4 || child.lVal < 0 ||
             child.lVal > static_cast<LONG>(children_.size())) {
             return std::nullopt;
         }
         if (child.lVal == CHILDID_SELF) {
-            return Target{};
+            return nullptr;
         }
-        return Target{findElement(children_[static_cast<std::size_t>(child.lVal - 1)])};
+        return findElement(children_[static_cast<std::size_t>(child.lVal - 1)]);
     }
 
     // Runs the answer for the surface itself, for a painted element, or for
@@ -587,17 +585,18 @@ private:
         if (!target) {
             return connected() ? E_INVALIDARG : kGone;
         }
-        if (!target->spec) {
+        const ElementSpec* spec = *target;
+        if (!spec) {
             return self();
         }
-        if (accessibleKind(*target->spec) != AccessibleKind::Window) {
-            return painted(*target->spec);
+        if (accessibleKind(*spec) != AccessibleKind::Window) {
+            return painted(*spec);
         }
         ComPointer<IDispatch> dispatch;
         ComPointer<IAccessible> object;
-        if (FAILED(
-                elementObject(target->spec->id, reinterpret_cast<IDispatch**>(dispatch.put()))) ||
-            FAILED(dispatch->QueryInterface(IID_IAccessible, object.put()))) {
+        if (FAILED(elementObject(spec->id, dispatch.put())) || !dispatch ||
+            FAILED(dispatch->QueryInterface(IID_IAccessible,
+                                            reinterpret_cast<void**>(object.put())))) {
             return E_FAIL;
         }
         return ownWindow(*object.get());
@@ -768,7 +767,7 @@ LRESULT handOut(AccessibleObject* object, WPARAM wParam) {
 ComPointer<IAccessible> standardObject(HWND window) {
     ComPointer<IAccessible> standard;
     if (FAILED(runtime()->createStdAccessibleObject(window, OBJID_CLIENT, IID_IAccessible,
-                                                    standard.put()))) {
+                                                    reinterpret_cast<void**>(standard.put())))) {
         standard.reset();
     }
     return standard;
