@@ -56,26 +56,32 @@ template <class Function> bool lookUp(HMODULE library, const char* name, Functio
     return found != nullptr;
 }
 
-// Loaded once for the process and never unloaded: an object handed out may
-// be released after the window is gone.
+Runtime loadRuntime() {
+    const HMODULE com = loadSystemLibrary(L"ole32.dll");
+    const HMODULE automation = loadSystemLibrary(L"oleaut32.dll");
+    const HMODULE accessibility = loadSystemLibrary(L"oleacc.dll");
+    Runtime functions;
+    const bool complete =
+        lookUp(com, "CoInitializeEx", functions.coInitializeEx) &&
+        lookUp(com, "CoUninitialize", functions.coUninitialize) &&
+        lookUp(automation, "SysAllocString", functions.sysAllocString) &&
+        lookUp(accessibility, "LresultFromObject", functions.lresultFromObject) &&
+        lookUp(accessibility, "CreateStdAccessibleObject", functions.createStdAccessibleObject) &&
+        lookUp(accessibility, "AccessibleObjectFromWindow", functions.accessibleObjectFromWindow);
+    return complete ? functions : Runtime{};
+}
+
+// Loaded on the first call and kept for the process: an object handed out
+// may be released after the window is gone. The window's one thread is the
+// only caller, so a plain flag says whether it is loaded.
 const Runtime* runtime() {
-    static const std::optional<Runtime> loaded = []() -> std::optional<Runtime> {
-        const HMODULE com = loadSystemLibrary(L"ole32.dll");
-        const HMODULE automation = loadSystemLibrary(L"oleaut32.dll");
-        const HMODULE accessibility = loadSystemLibrary(L"oleacc.dll");
-        Runtime functions;
-        const bool complete =
-            lookUp(com, "CoInitializeEx", functions.coInitializeEx) &&
-            lookUp(com, "CoUninitialize", functions.coUninitialize) &&
-            lookUp(automation, "SysAllocString", functions.sysAllocString) &&
-            lookUp(accessibility, "LresultFromObject", functions.lresultFromObject) &&
-            lookUp(accessibility, "CreateStdAccessibleObject",
-                   functions.createStdAccessibleObject) &&
-            lookUp(accessibility, "AccessibleObjectFromWindow",
-                   functions.accessibleObjectFromWindow);
-        return complete ? std::optional<Runtime>(functions) : std::nullopt;
-    }();
-    return loaded ? &*loaded : nullptr;
+    static bool loaded = false;
+    static Runtime functions;
+    if (!loaded) {
+        loaded = true;
+        functions = loadRuntime();
+    }
+    return functions.coInitializeEx ? &functions : nullptr;
 }
 
 // ---- Small COM helpers ---------------------------------------------------------
@@ -799,21 +805,19 @@ ElementId accessibleSurface(ElementId element) {
 }
 
 std::vector<ElementId> accessibleChildren(ElementId surface) {
-    std::vector<const ElementSpec*> exposed;
+    const auto readingPlace = [](ElementId id) {
+        const ElementSpec& spec = *findElement(id);
+        return std::tuple(spec.tabIndex == kNoTabIndex, spec.tabIndex, spec.rect.top,
+                          spec.rect.left);
+    };
+    std::vector<ElementId> order;
     for (const ElementSpec& spec : kLayout) {
         if (spec.parent.value_or(ElementId::Form1) == surface &&
             accessibleKind(spec) != AccessibleKind::Left) {
-            exposed.push_back(&spec);
+            const auto place =
+                std::ranges::upper_bound(order, readingPlace(spec.id), {}, readingPlace);
+            order.insert(place, spec.id);
         }
-    }
-    const auto readingPlace = [](const ElementSpec* spec) {
-        return std::tuple(spec->tabIndex == kNoTabIndex, spec->tabIndex, spec->rect.top,
-                          spec->rect.left);
-    };
-    std::ranges::stable_sort(exposed, {}, readingPlace);
-    std::vector<ElementId> order;
-    for (const ElementSpec* spec : exposed) {
-        order.push_back(spec->id);
     }
     return order;
 }
