@@ -13,6 +13,10 @@
 //   accessibility_probe press NAME [TITLE]    calls accDoDefaultAction on the
 //       window's child named NAME and prints {"pressed": NAME, "result": HRESULT}
 //       once the call has returned.
+//   accessibility_probe watch SECONDS [TITLE]    prints {"watching": true} once
+//       it listens, then for SECONDS each show, hide and name change event
+//       the window's process raises, as a screen reader's hook receives it:
+//       {"event": "show", "window": "form"|"child"|"other", "object": ID, "child": ID}.
 //
 // Exit status: 0 when it did what it was asked, 1 when there is no such
 // window, 2 when the window answers no accessible object, 3 when there is no
@@ -206,21 +210,69 @@ int press(IAccessible* window, const std::wstring& name) {
     return 3;
 }
 
+HWND watched = nullptr;
+
+void CALLBACK onEvent(HWINEVENTHOOK, DWORD event, HWND window, LONG object, LONG child, DWORD,
+                      DWORD) {
+    const char* name = event == EVENT_OBJECT_SHOW         ? "show"
+                       : event == EVENT_OBJECT_HIDE       ? "hide"
+                       : event == EVENT_OBJECT_NAMECHANGE ? "name"
+                                                          : nullptr;
+    if (!name) {
+        return;
+    }
+    const char* which = window == watched ? "form" : IsChild(watched, window) ? "child" : "other";
+    std::printf("{\"event\": \"%s\", \"window\": \"%s\", \"object\": %ld, \"child\": %ld}\n", name,
+                which, static_cast<long>(object), static_cast<long>(child));
+    std::fflush(stdout);
+}
+
+// Listens to the window's process for `seconds`, out of its context, as
+// screen readers do: the events arrive through this thread's messages.
+int watch(HWND top, double seconds) {
+    watched = top;
+    DWORD process = 0;
+    GetWindowThreadProcessId(top, &process);
+    const HWINEVENTHOOK hook = SetWinEventHook(EVENT_OBJECT_SHOW, EVENT_OBJECT_NAMECHANGE, nullptr,
+                                               onEvent, process, 0, WINEVENT_OUTOFCONTEXT);
+    if (!hook) {
+        return 5;
+    }
+    std::puts("{\"watching\": true}");
+    std::fflush(stdout);
+    const ULONGLONG end = GetTickCount64() + static_cast<ULONGLONG>(seconds * 1000);
+    for (ULONGLONG now = GetTickCount64(); now < end; now = GetTickCount64()) {
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>(end - now), QS_ALLINPUT);
+        MSG message;
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+            DispatchMessageW(&message);
+        }
+    }
+    UnhookWinEvent(hook);
+    return 0;
+}
+
 } // namespace
 
 int wmain(int argc, wchar_t** argv) {
     const std::wstring command = argc > 1 ? argv[1] : L"tree";
     const bool pressing = command == L"press";
-    if ((command != L"tree" && !pressing) || (pressing && argc < 3)) {
-        std::fputs("usage: accessibility_probe tree [TITLE] | press NAME [TITLE]\n", stderr);
+    const bool watching = command == L"watch";
+    if ((command != L"tree" && !pressing && !watching) || ((pressing || watching) && argc < 3)) {
+        std::fputs("usage: accessibility_probe tree [TITLE] | press NAME [TITLE] | watch SECONDS "
+                   "[TITLE]\n",
+                   stderr);
         return 64;
     }
-    const int titleArgument = pressing ? 3 : 2;
+    const int titleArgument = pressing || watching ? 3 : 2;
     const wchar_t* title = argc > titleArgument ? argv[titleArgument] : L"Brivana";
     const HWND top = FindWindowW(nullptr, title);
     if (!top) {
         std::fputs("{\"found\": false}\n", stdout);
         return 1;
+    }
+    if (watching) {
+        return watch(top, _wtof(argv[2]));
     }
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
     IAccessible* window = nullptr;

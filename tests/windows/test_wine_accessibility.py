@@ -11,20 +11,25 @@ the environment is test_wine_window.py's.
 import json
 import os
 import re
+import subprocess
 import sys
+import threading
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 # wine_session puts tests/e2e on the path, for the modules below it.
 from wine_session import WineCase  # noqa: E402
-from harness import HarnessError  # noqa: E402
+import harness  # noqa: E402
+from harness import HarnessError, wait_until  # noqa: E402
 from window_model import (  # noqa: E402
     AGE_WARNING,
     CONFIRM_LABEL,
+    CONFIRM_POINT,
     FIRST_ENTRIES,
     PANEL_PROMPT,
     RESULT_AREA,
+    TOP_BAND_POINTS,
     WARNING_TITLE,
 )
 
@@ -34,6 +39,7 @@ ACCESSIBILITY_PROBE = os.environ.get("BRIVANA_ACCESSIBILITY_PROBE", "")
 ROLE_CLIENT, ROLE_GROUPING, ROLE_GRAPHIC = 10, 20, 40
 ROLE_STATIC_TEXT, ROLE_PUSH_BUTTON, ROLE_COMBO_BOX = 41, 43, 46
 STATE_UNAVAILABLE, STATE_INVISIBLE = 0x1, 0x8000
+OBJID_CLIENT, CHILDID_SELF = -4, 0
 
 AGE_LABEL, MONTH_LABEL = "Età del Concepimento", "Mese del Concepimento"
 # The element names of the window's design, which assistive technology must never read out.
@@ -65,6 +71,52 @@ def children_of(tree, path=""):
     return [
         node for node in tree if node["path"].startswith(prefix) and node["path"] and node["path"].count("/") == depth
     ]
+
+
+class EventWatch:
+    """The probe listening, as a screen reader's hook does, to the events the program raises."""
+
+    def __init__(self, session, seconds=120):
+        self.events = []
+        self.process = subprocess.Popen(
+            ["wine", ACCESSIBILITY_PROBE, "watch", str(harness.scaled(seconds))],
+            env=session.env,
+            stdout=subprocess.PIPE,
+            stderr=subprocess.DEVNULL,
+            text=True,
+        )
+        self.listening = threading.Event()
+        threading.Thread(target=self._read, daemon=True).start()
+        if not self.listening.wait(harness.scaled(30)):
+            self.stop()
+            raise HarnessError("the accessibility probe does not listen for events")
+
+    def _read(self):
+        for line in self.process.stdout:
+            entry = json.loads(line)
+            if entry.get("watching"):
+                self.listening.set()
+            else:
+                self.events.append((entry["event"], entry["window"], entry["object"], entry["child"]))
+
+    def wait_for(self, expected, timeout=10):
+        """Waits until `expected` has arrived in this order (other events may come between);
+        returns what arrived, and forgets it."""
+
+        def arrived():
+            remaining = iter(self.events)
+            return all(event in remaining for event in expected)
+
+        try:
+            wait_until(arrived, timeout, f"the events {expected}")
+        except HarnessError as error:
+            raise HarnessError(f"{error}; the probe heard {self.events}") from None
+        seen, self.events = self.events, []
+        return seen
+
+    def stop(self):
+        self.process.kill()
+        self.process.wait()
 
 
 def visible(node):
@@ -186,6 +238,39 @@ class AccessibilityTest(WineCase):
         self.assertEqual(session.message_boxes(), [])
         panel = self.find(children_of(accessible_tree(session)), ROLE_GROUPING, WARNING_TITLE)
         self.assertFalse(visible(panel))
+
+    def test_screen_readers_hear_when_the_picture_and_the_panel_change(self):
+        session = self.open_session()
+        watch = EventWatch(session)
+        try:
+            self.press_confirm(session)
+            self.assertResult(session, "Female")
+            result = self.find(children_of(accessible_tree(session)), ROLE_GRAPHIC, "Femminuccia")
+            picture = ("form", OBJID_CLIENT, int(result["path"]))
+            watch.wait_for([("show", *picture), ("name", *picture)])
+
+            session.key("Tab", "Down")
+            session.wait_for_list_texts(("18", "Febbraio"))
+            self.press_confirm(session)
+            self.assertResult(session, "Male")
+            replaced = watch.wait_for([("name", *picture)])
+            self.assertEqual(replaced, [("name", *picture)], "a replaced picture is announced by its name alone")
+
+            session.move_along(CONFIRM_POINT, TOP_BAND_POINTS[0])  # clears the result
+            self.assertResult(session, "empty")
+            watch.wait_for([("hide", *picture), ("name", *picture)])
+
+            session.key("Tab")
+            session.replace_text("99")
+            session.wait_for_list_texts(("99", "Febbraio"))
+            self.press_confirm(session)
+            session.wait_for_message_box()
+            # The warning written into the panel, then the panel shown.
+            watch.wait_for([("name", "child", OBJID_CLIENT, 1), ("show", "child", OBJID_CLIENT, CHILDID_SELF)])
+            session.close_box_with_enter()
+            watch.wait_for([("hide", "child", OBJID_CLIENT, CHILDID_SELF)])
+        finally:
+            watch.stop()
 
 
 if __name__ == "__main__":
