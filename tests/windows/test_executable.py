@@ -73,6 +73,30 @@ SYSTEM_DLLS = {
     "dwmapi.dll",
 }
 
+# Functions of the DLLs above that Windows 7 lacks: importing one stops the
+# program from loading there at all, so the program looks them up at run time.
+NEWER_THAN_WINDOWS_7 = {
+    "user32.dll": {
+        "GetDpiForWindow",
+        "GetDpiForSystem",
+        "GetSystemMetricsForDpi",
+        "AdjustWindowRectExForDpi",
+        "SystemParametersInfoForDpi",
+        "EnableNonClientDpiScaling",
+        "SetProcessDpiAwarenessContext",
+        "SetThreadDpiAwarenessContext",
+        "GetThreadDpiAwarenessContext",
+        "GetWindowDpiAwarenessContext",
+        "GetAwarenessFromDpiAwarenessContext",
+        "AreDpiAwarenessContextsEqual",
+        "LogicalToPhysicalPointForPerMonitorDPI",
+        "PhysicalToLogicalPointForPerMonitorDPI",
+    },
+    "kernel32.dll": {"SetDefaultDllDirectories", "AddDllDirectory", "RemoveDllDirectory"},
+}
+# DLLs Windows 7 does not have at all (shcore came with Windows 8.1).
+NOT_IN_WINDOWS_7 = {"shcore.dll"}
+
 # Looked up at run time, when assistive technology first asks for the window's
 # objects: importing them would load them at every start.
 LOADED_ON_DEMAND = {"oleacc.dll"}
@@ -127,6 +151,14 @@ class ExecutableTest(unittest.TestCase):
         for dll in imported + delayed:
             with self.subTest(dll=dll):
                 self.assertIn(dll, SYSTEM_DLLS, f"{dll} is not part of Windows")
+
+    def test_imports_nothing_newer_than_windows_7(self):
+        for entry in getattr(self.pe, "DIRECTORY_ENTRY_IMPORT", []):
+            dll = entry.dll.decode().lower()
+            self.assertNotIn(dll, NOT_IN_WINDOWS_7, f"{dll} is imported")
+            names = {function.name.decode() for function in entry.imports if function.name}
+            newer = names & NEWER_THAN_WINDOWS_7.get(dll, set())
+            self.assertEqual(newer, set(), f"{dll} functions Windows 7 lacks are imported")
 
     def test_accessibility_runtime_is_not_imported(self):
         imported = {entry.dll.decode().lower() for entry in getattr(self.pe, "DIRECTORY_ENTRY_IMPORT", [])}
@@ -190,8 +222,11 @@ class ExecutableTest(unittest.TestCase):
             for identity in root.findall(f"{ASM_V1}dependency/{ASM_V1}dependentAssembly/{ASM_V1}assemblyIdentity")
         ]
         self.assertIn(COMMON_CONTROLS, dependencies)
+        # Per monitor (v2, else v1) where the system knows it, the system's dpi on Windows 7 and 8.
         dpi_aware = [element.text for element in root.iter() if element.tag.endswith("}dpiAware")]
-        self.assertEqual(dpi_aware, ["true"])
+        self.assertEqual(dpi_aware, ["true/pm"])
+        dpi_awareness = [element.text for element in root.iter() if element.tag.endswith("}dpiAwareness")]
+        self.assertEqual(dpi_awareness, ["PerMonitorV2, PerMonitor"])
         supported = [element.get("Id") for element in root.iter() if element.tag.endswith("}supportedOS")]
         self.assertIn("{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}", supported, "Windows 10 and 11 are not listed")
 

@@ -258,6 +258,21 @@ class WineSession(WindowSession, harness.Session):
             raise HarnessError(f"wine {argv} failed ({completed.returncode}): {completed.stderr[-2000:]!r}")
         return completed.returncode, output
 
+    def import_registry(self, values):
+        """Writes values into the prefix's registry, before the program is started:
+        {key: {name: value}}, a key written out in full (HKEY_CURRENT_USER\\...), an int
+        value stored as a DWORD and a text as a string. One regedit run for all of them."""
+        lines = ["REGEDIT4", ""]
+        for key, entries in values.items():
+            lines.append(f"[{key}]")
+            for name, value in entries.items():
+                lines.append(f'"{name}"=dword:{value:08x}' if isinstance(value, int) else f'"{name}"="{value}"')
+            lines.append("")
+        path = self.drive_c("brivana-settings.reg")
+        with open(path, "w", encoding="ascii", newline="\r\n") as settings:
+            settings.write("\n".join(lines) + "\n")
+        self.wine(["regedit", "/S", self.windows_path(path)])
+
     def wait_for_wine_to_finish(self, timeout=60):
         """Waits until every Windows process of the prefix has ended and its wineserver with them."""
         try:

@@ -39,7 +39,7 @@ public:
     virtual std::wstring labelText(ElementId label) const = 0;
     // The name of the picture an area shows; empty while it shows none.
     virtual std::wstring pictureName(ElementId area) const = 0;
-    virtual double dpi() const = 0;
+    virtual int dpi() const = 0;
 };
 
 // How an element appears to assistive technology.

@@ -1,5 +1,9 @@
 #include "window/win32/background_picture.h"
 
+#include "resources/resources.h"
+#include "window/layout.h"
+#include "window/win32/dpi.h"
+
 #include <objbase.h>
 #include <ocidl.h>
 #include <olectl.h>
@@ -101,6 +105,20 @@ GdiObject<HBITMAP> decodeBackgroundPicture(HINSTANCE module, WORD id, SIZE visib
     }
     // The picture object owns its bitmap and deletes it on release.
     return copyVisiblePart(reinterpret_cast<HBITMAP>(static_cast<UINT_PTR>(handle)), visible);
+}
+
+GdiObject<HBITMAP> loadVisibleBackground(HINSTANCE module) {
+    const SIZE visible{twipsToPixels(kForm.clientWidth, kDesignDpi),
+                       twipsToPixels(kForm.clientHeight, kDesignDpi)};
+    // The picture loader is a COM object; the apartment is needed only while
+    // it decodes.
+    const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    GdiObject<HBITMAP> picture =
+        decodeBackgroundPicture(module, resources::kBackgroundPictureId, visible);
+    if (SUCCEEDED(com)) {
+        CoUninitialize();
+    }
+    return picture;
 }
 
 } // namespace brivana::window::win32

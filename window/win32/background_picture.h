@@ -6,6 +6,11 @@
 
 namespace brivana::window::win32 {
 
+// The part of the background picture the window shows at 96 dpi, its
+// top-left 268 x 326 pixels, as a bitmap of its own; null when it cannot be
+// had. Scaling it to other dpi is the caller's.
+GdiObject<HBITMAP> loadVisibleBackground(HINSTANCE module);
+
 // Decodes raw-data resource `id` of `module` and keeps its top-left part of
 // at most `visible` pixels (the rest is never shown) as a bitmap of its own;
 // null when the resource is missing or cannot be decoded.

@@ -2,13 +2,13 @@
 
 #include "resources/resources.h"
 #include "window/win32/background_picture.h"
+#include "window/win32/fonts.h"
 
 #include <commctrl.h>
 #include <objbase.h>
 #include <windowsx.h>
 
 #include <algorithm>
-#include <cmath>
 #include <utility>
 
 namespace brivana::window::win32 {
@@ -47,35 +47,16 @@ bool isOwnWindow(ElementKind kind) {
            kind == ElementKind::PushButton;
 }
 
-double screenDpi() {
-    const HDC screen = GetDC(nullptr);
-    const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
-    ReleaseDC(nullptr, screen);
-    return dpi > 0 ? dpi : 96.0;
-}
-
-COLORREF toColorRef(Rgb colour) {
-    return RGB(colour.red, colour.green, colour.blue);
+// The top-left corner of a window of `size` centred on the work area.
+POINT centredOnWorkArea(SIZE size) {
+    RECT work{};
+    SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+    return {work.left + (work.right - work.left - size.cx) / 2,
+            work.top + (work.bottom - work.top - size.cy) / 2};
 }
 
 bool sameFont(const FontSpec& a, const FontSpec& b) {
     return a.points == b.points && a.bold == b.bold;
-}
-
-GdiObject<HFONT> createFont(const FontSpec& spec, double dpi) {
-    LOGFONTW font{};
-    font.lfHeight = -static_cast<LONG>(std::lround(spec.points * dpi / 72.0));
-    font.lfWeight = spec.bold ? FW_BOLD : FW_NORMAL;
-    font.lfCharSet = DEFAULT_CHARSET;
-    font.lfOutPrecision = OUT_DEFAULT_PRECIS;
-    font.lfClipPrecision = CLIP_DEFAULT_PRECIS;
-    // MS Sans Serif is a bitmap face, never smoothed; where a smoothed outline
-    // face stands in for it, its bold strokes come out too thin to read as bold.
-    font.lfQuality = NONANTIALIASED_QUALITY;
-    font.lfPitchAndFamily = DEFAULT_PITCH | FF_SWISS; // the nearest sans-serif where missing
-    const std::wstring face = toWide(kFontFace);
-    face.copy(font.lfFaceName, LF_FACESIZE - 1);
-    return GdiObject<HFONT>(CreateFontIndirectW(&font));
 }
 
 // A text a window copies out on request: `length` characters, copied by
@@ -124,8 +105,14 @@ Win32Toolkit* attachToolkit(HWND window, UINT message, LPARAM lParam) {
 
 // ---- Creation ---------------------------------------------------------------
 
-Win32Toolkit::Win32Toolkit(HINSTANCE module) : module_(module), dpi_(screenDpi()) {
-    decodeBackground();
+// The window is first laid out at the system's dpi; where the monitor it
+// opens on has a scale of its own, it is laid out again at that one.
+Win32Toolkit::Win32Toolkit(HINSTANCE module, ColourModeQuery colourMode,
+                           const DpiFunctions& dpiFunctions)
+    : module_(module), dpi_(systemDpi()), colourModeQuery_(colourMode), colourMode_(colourMode()),
+      background_(loadVisibleBackground(module)) {
+    background_.setDpi(dpi_);
+    setStartingTexts();
     createFonts();
     loadProgramIcons();
     INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES};
@@ -133,36 +120,35 @@ Win32Toolkit::Win32Toolkit(HINSTANCE module) : module_(module), dpi_(screenDpi()
     registerClasses();
     createForm();
     createElementWindows();
+    followMonitorDpi(dpiFunctions);
 }
 
-// Decoded once; only the part inside the client area is kept.
-void Win32Toolkit::decodeBackground() {
-    const SIZE client{twipsToPixels(kForm.clientWidth, dpi_),
-                      twipsToPixels(kForm.clientHeight, dpi_)};
-    // The picture loader is a COM object; the apartment is needed only while
-    // it decodes.
-    const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-    background_ = decodeBackgroundPicture(module_, resources::kBackgroundPictureId, client);
-    if (SUCCEEDED(com)) {
-        CoUninitialize();
-    }
-}
-
-// The window's font and every other size and weight the layout names, each
-// made once; also the labels' starting texts.
-void Win32Toolkit::createFonts() {
-    fonts_.push_back({kForm.font, createFont(kForm.font, dpi_)});
+void Win32Toolkit::setStartingTexts() {
     for (const ElementSpec& spec : kLayout) {
         if (spec.kind == ElementKind::Label) {
             labelTexts_[spec.id] = toWide(spec.look.text);
         }
+    }
+}
+
+void Win32Toolkit::createFonts() {
+    fonts_ = makeFonts(dpi_);
+}
+
+// The window's font and every other size and weight the layout names, each
+// made once, at `dpi`.
+std::vector<Win32Toolkit::LoadedFont> Win32Toolkit::makeFonts(int dpi) {
+    std::vector<LoadedFont> fonts;
+    fonts.push_back({kForm.font, createLayoutFont(kForm.font, dpi)});
+    for (const ElementSpec& spec : kLayout) {
         const auto wanted = spec.look.font;
-        if (wanted && std::ranges::none_of(fonts_, [&](const LoadedFont& loaded) {
+        if (wanted && std::ranges::none_of(fonts, [&](const LoadedFont& loaded) {
                 return sameFont(loaded.spec, *wanted);
             })) {
-            fonts_.push_back({*wanted, createFont(*wanted, dpi_)});
+            fonts.push_back({*wanted, createLayoutFont(*wanted, dpi)});
         }
     }
+    return fonts;
 }
 
 // The icon group at the system's big and small icon sizes.
@@ -217,17 +203,11 @@ void Win32Toolkit::registerClasses() {
 // The client area has the layout's size at the screen's dpi; the frame is
 // the system's. The window is centred on the work area.
 void Win32Toolkit::createForm() {
-    RECT frame{0, 0, twipsToPixels(kForm.clientWidth, dpi_),
-               twipsToPixels(kForm.clientHeight, dpi_)};
-    AdjustWindowRectEx(&frame, kFormStyle, FALSE, kFormExStyle);
-    const int width = frame.right - frame.left;
-    const int height = frame.bottom - frame.top;
-    RECT work{};
-    SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
-    const int left = work.left + (work.right - work.left - width) / 2;
-    const int top = work.top + (work.bottom - work.top - height) / 2;
-    form_ = CreateWindowExW(kFormExStyle, kFormClass, toWide(kForm.title).c_str(), kFormStyle, left,
-                            top, width, height, nullptr, nullptr, module_, this);
+    const RECT frame = frameAround(clientSize(), kFormStyle, kFormExStyle, dpi_);
+    const SIZE size{frame.right - frame.left, frame.bottom - frame.top};
+    const POINT place = centredOnWorkArea(size);
+    form_ = CreateWindowExW(kFormExStyle, kFormClass, toWide(kForm.title).c_str(), kFormStyle,
+                            place.x, place.y, size.cx, size.cy, nullptr, nullptr, module_, this);
 }
 
 // The element windows in keyboard order, so that the dialog manager's Tab
@@ -258,38 +238,51 @@ void Win32Toolkit::createElementWindows() {
     }
 }
 
+// Created empty and then placed, as a change of dpi places it again.
 HWND Win32Toolkit::createElementWindow(const ElementSpec& spec, HWND parent) {
-    const RECT place = pixelRect(spec);
-    const int width = place.right - place.left;
-    const int height = place.bottom - place.top;
     const std::wstring text = toWide(spec.look.text);
     const auto menu = reinterpret_cast<HMENU>(static_cast<INT_PTR>(controlId(spec.id)));
     const DWORD shown = spec.look.hiddenAtStart ? 0 : WS_VISIBLE;
     HWND created = nullptr;
     switch (spec.kind) {
     case ElementKind::DropDownList:
-        // The height given here is the open list's; the closed height is
-        // fitted once the font is set.
-        created =
-            CreateWindowExW(0, WC_COMBOBOXW, L"", kListStyle, place.left, place.top, width,
-                            height * (kListVisibleEntries + 1), parent, menu, module_, nullptr);
-        SendMessageW(created, WM_SETFONT, reinterpret_cast<WPARAM>(font(spec.look.font)), FALSE);
+        created = CreateWindowExW(0, WC_COMBOBOXW, L"", kListStyle, 0, 0, 0, 0, parent, menu,
+                                  module_, nullptr);
         SetWindowTextW(created, text.c_str());
-        fitListHeight(created, height);
         break;
     case ElementKind::PushButton:
-        created = CreateWindowExW(0, WC_BUTTONW, text.c_str(), kButtonStyle | shown, place.left,
-                                  place.top, width, height, parent, menu, module_, nullptr);
-        SendMessageW(created, WM_SETFONT, reinterpret_cast<WPARAM>(font(spec.look.font)), FALSE);
+        created = CreateWindowExW(0, WC_BUTTONW, text.c_str(), kButtonStyle | shown, 0, 0, 0, 0,
+                                  parent, menu, module_, nullptr);
         break;
     case ElementKind::Panel:
-        created = CreateWindowExW(0, kPanelClass, text.c_str(), kPanelStyle | shown, place.left,
-                                  place.top, width, height, parent, menu, module_, this);
+        created = CreateWindowExW(0, kPanelClass, text.c_str(), kPanelStyle | shown, 0, 0, 0, 0,
+                                  parent, menu, module_, this);
         break;
     default:
         break;
     }
+    if (created) {
+        placeElementWindow(created, spec);
+    }
     return created;
+}
+
+// The element window's place and font at the window's dpi. A list's window
+// is as high as its open list; its closed height is fitted once the font is
+// set.
+void Win32Toolkit::placeElementWindow(HWND window, const ElementSpec& spec) {
+    const RECT place = pixelRect(spec);
+    const int width = place.right - place.left;
+    const int height = place.bottom - place.top;
+    const bool list = spec.kind == ElementKind::DropDownList;
+    if (spec.kind != ElementKind::Panel) {
+        SendMessageW(window, WM_SETFONT, reinterpret_cast<WPARAM>(font(spec.look.font)), FALSE);
+    }
+    SetWindowPos(window, nullptr, place.left, place.top, width,
+                 list ? height * (kListVisibleEntries + 1) : height, SWP_NOZORDER | SWP_NOACTIVATE);
+    if (list) {
+        fitListHeight(window, height);
+    }
 }
 
 // A drop-down combo box is as high as its edit field, which follows the
@@ -313,6 +306,90 @@ void Win32Toolkit::fitListHeight(HWND list, int height) {
     }
 }
 
+// ---- Dpi and colours ----------------------------------------------------------
+
+// Lays the new window out again, still centred, where the monitor it opens on
+// has a dpi other than the system's.
+void Win32Toolkit::followMonitorDpi(const DpiFunctions& functions) {
+    if (!form_) {
+        return;
+    }
+    const int monitorDpi = windowDpi(form_, functions);
+    if (monitorDpi == dpi_) {
+        return;
+    }
+    applyDpi(monitorDpi, nullptr);
+    RECT frame{};
+    GetWindowRect(form_, &frame);
+    const POINT place = centredOnWorkArea({frame.right - frame.left, frame.bottom - frame.top});
+    SetWindowPos(form_, nullptr, place.x, place.y, 0, 0,
+                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+// Everything measured in pixels follows the new dpi: fonts, the element
+// windows, the background and the hand cursor; then the window takes the
+// place the system suggests, with its client area at the layout's size.
+void Win32Toolkit::applyDpi(int dpi, const RECT* suggested) {
+    dpi_ = dpi;
+    // The controls hold the old fonts until they are given the new ones.
+    const std::vector<LoadedFont> previousFonts = std::exchange(fonts_, makeFonts(dpi));
+    background_.setDpi(dpi);
+    for (const ElementSpec& spec : kLayout) {
+        if (const HWND window = spec.parent ? nullptr : elementWindow(spec.id)) {
+            placeElementWindow(window, spec);
+        }
+    }
+    if (const auto* cursor = dynamic_cast<const Win32Cursor*>(customCursor_.get())) {
+        setCustomCursor(loadCursor(cursor->id()));
+    }
+    if (suggested) {
+        SetWindowPos(form_, nullptr, suggested->left, suggested->top,
+                     suggested->right - suggested->left, suggested->bottom - suggested->top,
+                     SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    fitClientSize();
+    RedrawWindow(form_, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_FRAME);
+}
+
+// The frame is the system's, and a suggested rectangle may be a pixel off
+// the layout's client size after rounding: the window is made as much larger
+// or smaller as its client area differs, its top-left corner kept.
+void Win32Toolkit::fitClientSize() {
+    RECT client{};
+    RECT frame{};
+    GetClientRect(form_, &client);
+    GetWindowRect(form_, &frame);
+    const SIZE wanted = clientSize();
+    const int wider = wanted.cx - client.right;
+    const int higher = wanted.cy - client.bottom;
+    if (wider != 0 || higher != 0) {
+        SetWindowPos(form_, nullptr, 0, 0, frame.right - frame.left + wider,
+                     frame.bottom - frame.top + higher, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+}
+
+// Asks again whether high contrast is on; repaints when it changed or when
+// `repaint` says the system's colours did.
+void Win32Toolkit::updateColourMode(bool repaint) {
+    const ColourMode mode = colourModeQuery_();
+    if (mode == colourMode_ && !repaint) {
+        return;
+    }
+    colourMode_ = mode;
+    RedrawWindow(form_, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+}
+
+// The lists and the button are the system's controls; a change of the
+// system's colours reaches them only through their parent.
+void Win32Toolkit::forwardToElementWindows(UINT message, WPARAM wParam, LPARAM lParam) {
+    for (const auto& [id, window] : windows_) {
+        const ElementSpec* spec = findElement(id);
+        if (spec && spec->kind != ElementKind::Panel) {
+            SendMessageW(window, message, wParam, lParam);
+        }
+    }
+}
+
 HFONT Win32Toolkit::font(std::optional<FontSpec> spec) const {
     const FontSpec wanted = spec.value_or(kForm.font);
     for (const LoadedFont& loaded : fonts_) {
@@ -326,6 +403,15 @@ HFONT Win32Toolkit::font(std::optional<FontSpec> spec) const {
 RECT Win32Toolkit::pixelRect(const ElementSpec& spec) const {
     const PixelRect pixels = toPixels(spec.rect, dpi_);
     return {pixels.left, pixels.top, pixels.left + pixels.width, pixels.top + pixels.height};
+}
+
+SIZE Win32Toolkit::clientSize() const {
+    return {twipsToPixels(kForm.clientWidth, dpi_), twipsToPixels(kForm.clientHeight, dpi_)};
+}
+
+std::optional<COLORREF> Win32Toolkit::colour(ElementId element, DrawnPart part) const {
+    const auto chosen = schemeColour(element, part, colourMode_);
+    return chosen ? std::optional(toColorRef(*chosen)) : std::nullopt;
 }
 
 HWND Win32Toolkit::elementWindow(ElementId id) const {
@@ -418,6 +504,16 @@ LRESULT Win32Toolkit::handleFormMessage(UINT message, WPARAM wParam, LPARAM lPar
         return 0;
     case WM_CAPTURECHANGED:
         pressedOn_.reset();
+        return 0;
+    case WM_DPICHANGED:
+        applyDpi(HIWORD(wParam), reinterpret_cast<const RECT*>(lParam));
+        return 0;
+    case WM_SETTINGCHANGE:
+        updateColourMode(false);
+        break;
+    case WM_SYSCOLORCHANGE:
+        forwardToElementWindows(message, wParam, lParam);
+        updateColourMode(true);
         return 0;
     case WM_SETCURSOR:
         // The custom cursor shows over the form's own surface only; the
@@ -542,18 +638,11 @@ void Win32Toolkit::paintBuffered(HWND window, const std::function<void(HDC, cons
 }
 
 void Win32Toolkit::paintForm(HDC dc, const RECT& client) const {
-    const GdiObject<HBRUSH> ground(CreateSolidBrush(toColorRef(kForm.background)));
+    const GdiObject<HBRUSH> ground(CreateSolidBrush(
+        colour(ElementId::Form1, DrawnPart::Ground).value_or(GetSysColor(COLOR_WINDOW))));
     FillRect(dc, &client, ground.get());
-    if (background_) {
-        // One picture pixel per screen pixel, from the top-left corner.
-        BITMAP size{};
-        GetObjectW(background_.get(), sizeof size, &size);
-        const HDC picture = CreateCompatibleDC(dc);
-        {
-            const Selection selected(picture, background_.get());
-            BitBlt(dc, 0, 0, size.bmWidth, size.bmHeight, picture, 0, 0, SRCCOPY);
-        }
-        DeleteDC(picture);
+    if (showsBackgroundPicture(colourMode_)) {
+        background_.draw(dc);
     }
     paintElements(dc, std::nullopt);
 }
@@ -561,7 +650,9 @@ void Win32Toolkit::paintForm(HDC dc, const RECT& client) const {
 // The system's window colours, an etched frame and the caption over its top
 // line, then the panel's own elements.
 void Win32Toolkit::paintPanel(HDC dc, const RECT& client, const ElementSpec& panel) const {
-    FillRect(dc, &client, GetSysColorBrush(COLOR_WINDOW));
+    const GdiObject<HBRUSH> ground(
+        CreateSolidBrush(colour(panel.id, DrawnPart::Ground).value_or(GetSysColor(COLOR_WINDOW))));
+    FillRect(dc, &client, ground.get());
     const Selection captionFont(dc, font(panel.look.font));
     TEXTMETRICW metrics{};
     GetTextMetricsW(dc, &metrics);
@@ -575,9 +666,9 @@ void Win32Toolkit::paintPanel(HDC dc, const RECT& client, const ElementSpec& pan
     const int padding = 2;
     RECT captionPlace{metrics.tmAveCharWidth, 0, metrics.tmAveCharWidth + extent.cx + 2 * padding,
                       metrics.tmHeight};
-    FillRect(dc, &captionPlace, GetSysColorBrush(COLOR_WINDOW));
+    FillRect(dc, &captionPlace, ground.get());
     SetBkMode(dc, TRANSPARENT);
-    SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
+    SetTextColor(dc, colour(panel.id, DrawnPart::Text).value_or(GetSysColor(COLOR_WINDOWTEXT)));
     DrawTextW(dc, caption.c_str(), static_cast<int>(caption.size()), &captionPlace,
               DT_CENTER | DT_TOP | DT_SINGLELINE | DT_NOPREFIX);
     paintElements(dc, panel.id);
@@ -614,21 +705,23 @@ void Win32Toolkit::paintLabel(HDC dc, const ElementSpec& spec) const {
     RECT place = pixelRect(spec);
     const Selection selected(dc, font(spec.look.font));
     SetBkMode(dc, TRANSPARENT);
-    SetTextColor(dc, spec.look.textColour ? toColorRef(*spec.look.textColour)
-                                          : GetSysColor(COLOR_BTNTEXT));
+    SetTextColor(dc, colour(spec.id, DrawnPart::Text).value_or(GetSysColor(COLOR_BTNTEXT)));
     const UINT alignment = spec.look.alignment == TextAlignment::Centre ? DT_CENTER : DT_LEFT;
     DrawTextW(dc, text->second.c_str(), static_cast<int>(text->second.size()), &place,
               alignment | DT_TOP | DT_WORDBREAK | DT_NOPREFIX);
 }
 
-// An optional solid fill and a thin black outline just inside the edges.
+// An optional solid fill and a thin outline just inside the edges.
 void Win32Toolkit::paintRectangle(HDC dc, const ElementSpec& spec) const {
     const RECT place = pixelRect(spec);
-    if (spec.look.fill) {
-        const GdiObject<HBRUSH> fill(CreateSolidBrush(toColorRef(*spec.look.fill)));
-        FillRect(dc, &place, fill.get());
+    if (const auto fill = colour(spec.id, DrawnPart::Fill)) {
+        const GdiObject<HBRUSH> brush(CreateSolidBrush(*fill));
+        FillRect(dc, &place, brush.get());
     }
-    FrameRect(dc, &place, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+    if (const auto outline = colour(spec.id, DrawnPart::Outline)) {
+        const GdiObject<HBRUSH> brush(CreateSolidBrush(*outline));
+        FrameRect(dc, &place, brush.get());
+    }
 }
 
 // The picture stretched to exactly the area's rectangle.
@@ -850,12 +943,16 @@ std::unique_ptr<Picture> Win32Toolkit::loadBitmap(std::uint16_t id) {
     return std::make_unique<Win32Picture>(static_cast<HBITMAP>(bitmap), id);
 }
 
+// At the system's cursor size for the window's dpi; the 32 x 32 picture is
+// stretched to it.
 std::unique_ptr<Cursor> Win32Toolkit::loadCursor(std::uint16_t id) {
-    const HANDLE cursor = LoadImageW(module_, MAKEINTRESOURCEW(id), IMAGE_CURSOR, 0, 0, 0);
+    const HANDLE cursor =
+        LoadImageW(module_, MAKEINTRESOURCEW(id), IMAGE_CURSOR, systemMetric(SM_CXCURSOR, dpi_),
+                   systemMetric(SM_CYCURSOR, dpi_), 0);
     if (!cursor) {
         return nullptr;
     }
-    return std::make_unique<Win32Cursor>(static_cast<HCURSOR>(cursor));
+    return std::make_unique<Win32Cursor>(static_cast<HCURSOR>(cursor), id);
 }
 
 } // namespace brivana::window::win32

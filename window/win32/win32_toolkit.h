@@ -7,6 +7,9 @@
 
 #include "window/main_window.h"
 #include "window/win32/accessibility.h"
+#include "window/win32/background.h"
+#include "window/win32/colour_scheme.h"
+#include "window/win32/dpi.h"
 #include "window/win32/win32_support.h"
 
 #include <functional>
@@ -30,24 +33,33 @@ private:
     std::uint16_t id_;
 };
 
-// A cursor from the resource section; destroyed with its object.
+// A cursor from the resource section, with the id it was loaded by (to load
+// it again at another size); destroyed with its object.
 class Win32Cursor final : public Cursor {
 public:
-    explicit Win32Cursor(HCURSOR cursor) : cursor_(cursor) {}
+    Win32Cursor(HCURSOR cursor, std::uint16_t id) : cursor_(cursor), id_(id) {}
     ~Win32Cursor() override { DestroyCursor(cursor_); }
     Win32Cursor(const Win32Cursor&) = delete;
     Win32Cursor& operator=(const Win32Cursor&) = delete;
     HCURSOR cursor() const { return cursor_; }
+    std::uint16_t id() const { return id_; }
 
 private:
     HCURSOR cursor_;
+    std::uint16_t id_;
 };
 
 class Win32Toolkit final : public ToolkitPort, private AccessibleWindow {
 public:
+    // Whether the form is drawn in the layout's colours or the system's.
+    using ColourModeQuery = ColourMode (*)();
+
     // Creates the window and its elements, hidden, from the layout table;
-    // `module` holds the resources.
-    explicit Win32Toolkit(HINSTANCE module);
+    // `module` holds the resources. `colourMode` is asked at the start and
+    // again whenever the system's settings or colours change; `dpiFunctions`
+    // tell the dpi of the monitor the window opens on.
+    explicit Win32Toolkit(HINSTANCE module, ColourModeQuery colourMode = systemColourMode,
+                          const DpiFunctions& dpiFunctions = DpiFunctions::ofSystem());
     ~Win32Toolkit() override;
     Win32Toolkit(const Win32Toolkit&) = delete;
     Win32Toolkit& operator=(const Win32Toolkit&) = delete;
@@ -63,7 +75,7 @@ public:
     // The window and its element windows (lists, panel, button), for tests.
     HWND window() const { return form_; }
     HWND elementWindow(ElementId id) const override;
-    double dpi() const override { return dpi_; }
+    int dpi() const override { return dpi_; }
     const Accessibility& accessibility() const { return accessibility_; }
 
     void makeTopmost() override;
@@ -86,17 +98,26 @@ private:
     LRESULT handleFormMessage(UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT handlePanelMessage(HWND panel, UINT message, WPARAM wParam, LPARAM lParam);
 
-    void decodeBackground();
+    void setStartingTexts();
     void createFonts();
     void loadProgramIcons();
     void registerClasses();
     void createForm();
     void createElementWindows();
     HWND createElementWindow(const ElementSpec& spec, HWND parent);
+    void placeElementWindow(HWND window, const ElementSpec& spec);
     void fitListHeight(HWND list, int height);
+
+    void followMonitorDpi(const DpiFunctions& functions);
+    void applyDpi(int dpi, const RECT* suggested);
+    void fitClientSize();
+    void updateColourMode(bool repaint);
+    void forwardToElementWindows(UINT message, WPARAM wParam, LPARAM lParam);
 
     HFONT font(std::optional<FontSpec> spec) const;
     RECT pixelRect(const ElementSpec& spec) const;
+    SIZE clientSize() const;
+    std::optional<COLORREF> colour(ElementId element, DrawnPart part) const;
     void invalidateElement(ElementId id);
 
     void paintFor(HWND window, UINT message, WPARAM wParam,
@@ -121,7 +142,11 @@ private:
     std::wstring pictureName(ElementId area) const override;
 
     HINSTANCE module_;
-    double dpi_;
+    // The window's dpi; it changes when the window moves to a monitor of
+    // another scale, and every pixel size is computed from it when needed.
+    int dpi_;
+    ColourModeQuery colourModeQuery_;
+    ColourMode colourMode_;
     HWND form_ = nullptr;
     std::map<ElementId, HWND> windows_;
     HWND focusBeforeDeactivation_ = nullptr;
@@ -131,9 +156,10 @@ private:
         GdiObject<HFONT> font;
     };
     std::vector<LoadedFont> fonts_;
+    static std::vector<LoadedFont> makeFonts(int dpi);
     HICON bigIcon_ = nullptr;
     HICON smallIcon_ = nullptr;
-    GdiObject<HBITMAP> background_;
+    Background background_;
 
     std::map<ElementId, std::wstring> labelTexts_;
     std::map<ElementId, std::unique_ptr<Picture>> pictures_;

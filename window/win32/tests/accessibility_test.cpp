@@ -4,6 +4,7 @@
 // tests and navigation, the press of "CONFERMA" posted to the form, the
 // change notifications, and objects outliving the window. Expected texts,
 // places and order are the window design's own, written out here.
+#include "window/win32/tests/win32_test_support.h"
 #include "window/win32/win32_toolkit.h"
 
 #include <gtest/gtest.h>
@@ -20,6 +21,8 @@
 
 namespace brivana::window::win32 {
 namespace {
+
+using testing_support::pumpMessages;
 
 // ---- Helpers --------------------------------------------------------------------
 
@@ -124,14 +127,6 @@ Found childObjectOf(IAccessible& object, LONG id) {
     }
     found.id = id;
     return found;
-}
-
-void pumpMessages() {
-    MSG message{};
-    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-        TranslateMessage(&message);
-        DispatchMessageW(&message);
-    }
 }
 
 // Counts the clicks the toolkit delivers and passes them on to the actions.
