@@ -423,6 +423,31 @@ TEST_F(Win32Accessibility, PaintedElementsLieWhereTheDesignPutsThem) {
     EXPECT_EQ(result.right - result.left, client.right) << "cut to the window's width";
 }
 
+TEST_F(Win32Accessibility, PlacesFollowTheWindowToAMonitorOfAnotherScale) {
+    const int dpi = toolkit_.dpi() == 144 ? 192 : 144;
+    // The rectangle the system suggests: the window around the layout's
+    // client area at the new dpi.
+    constexpr DWORD kFormStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU;
+    const auto atDpi = [dpi](int twips) {
+        return static_cast<int>(std::lround(twips * dpi / 1440.0));
+    };
+    RECT suggested = frameAround({atDpi(4020), atDpi(4890)}, kFormStyle, 0, dpi);
+    OffsetRect(&suggested, 20 - suggested.left, 20 - suggested.top);
+    SendMessageW(toolkit_.window(), WM_DPICHANGED, MAKEWPARAM(dpi, dpi),
+                 reinterpret_cast<LPARAM>(&suggested));
+    ASSERT_EQ(toolkit_.dpi(), dpi);
+
+    // The object asked for before the change answers at the new dpi.
+    const RECT confirm = locationOf(form(), kConfirm);
+    const RECT wanted = onScreen(0, 1320, 1455, 255);
+    EXPECT_EQ(confirm.left, wanted.left);
+    EXPECT_EQ(confirm.top, wanted.top);
+    EXPECT_EQ(confirm.right - confirm.left, atDpi(1455));
+    EXPECT_EQ(confirm.bottom - confirm.top, atDpi(1320 + 255) - atDpi(1320));
+    // 1400 twips across lies beyond CONFERMA's 97 pixels at 96 dpi, inside it here.
+    EXPECT_EQ(hitAt(1400, 1440).id, kConfirm);
+}
+
 TEST_F(Win32Accessibility, ResultAreaIsAGraphicNamedByItsPictureAndInvisibleWhileEmpty) {
     EXPECT_TRUE(stateOf(form(), kResultArea) & STATE_SYSTEM_INVISIBLE);
     EXPECT_TRUE(stateOf(form(), kTopBand) & STATE_SYSTEM_INVISIBLE) << "it never shows a picture";
