@@ -20,10 +20,12 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 # wine_session puts tests/e2e on the path, for the modules below it.
 from wine_session import WineCase  # noqa: E402
+from test_wine_scale import DESKTOP, ScaledSession, at_dpi  # noqa: E402
 import harness  # noqa: E402
 from harness import HarnessError, wait_until  # noqa: E402
 from window_model import (  # noqa: E402
     AGE_WARNING,
+    CLIENT_SIZE,
     CONFIRM_LABEL,
     CONFIRM_POINT,
     FIRST_ENTRIES,
@@ -238,6 +240,22 @@ class AccessibilityTest(WineCase):
         self.assertEqual(session.message_boxes(), [])
         panel = self.find(children_of(accessible_tree(session)), ROLE_GROUPING, WARNING_TITLE)
         self.assertFalse(visible(panel))
+
+    def test_places_and_the_press_at_192_dpi(self):
+        dpi = 192
+        session = self.track(ScaledSession(dpi)).start()
+        session.import_registry({DESKTOP: {"LogPixels": dpi}})
+        session.open_program()
+        children = children_of(accessible_tree(session))
+        confirm = self.find(children, ROLE_PUSH_BUTTON, "CONFERMA")
+        self.assertEqual(confirm["location"], on_screen(session, [at_dpi(value, dpi) for value in CONFIRM_LABEL]))
+        self.assertEqual(confirm["hit"], int(confirm["path"]))
+        self.press_confirm(session)
+        self.assertResult(session, "Female")
+        result = self.find(children_of(accessible_tree(session)), ROLE_GRAPHIC, "Femminuccia")
+        left, top, _, height = (at_dpi(value, dpi) for value in RESULT_AREA)
+        width = at_dpi(CLIENT_SIZE[0], dpi) - left  # cut to the window's width
+        self.assertEqual(result["location"], on_screen(session, (left, top, width, height)))
 
     def test_screen_readers_hear_when_the_picture_and_the_panel_change(self):
         session = self.open_session()
