@@ -45,10 +45,6 @@ double screenDpi() {
     return screen ? screen->logicalDotsPerInchY() : kDesignDpi;
 }
 
-// The confirm label stands in for the hidden push button: assistive
-// technology finds it as a button it can press.
-constexpr ElementId kConfirmControl = ElementId::Label3;
-
 constexpr int kDesignedFrameSide = 45; // twips
 constexpr int kDesignedFrameTop = 435;
 
