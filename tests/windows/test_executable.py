@@ -97,6 +97,10 @@ NEWER_THAN_WINDOWS_7 = {
 # DLLs Windows 7 does not have at all (shcore came with Windows 8.1).
 NOT_IN_WINDOWS_7 = {"shcore.dll"}
 
+# Looked up at run time, when assistive technology first asks for the window's
+# objects: importing them would load them at every start.
+LOADED_ON_DEMAND = {"oleacc.dll"}
+
 COMMON_CONTROLS = ("Microsoft.Windows.Common-Controls", "6.0.0.0")
 ASM_V1 = "{urn:schemas-microsoft-com:asm.v1}"
 
@@ -155,6 +159,11 @@ class ExecutableTest(unittest.TestCase):
             names = {function.name.decode() for function in entry.imports if function.name}
             newer = names & NEWER_THAN_WINDOWS_7.get(dll, set())
             self.assertEqual(newer, set(), f"{dll} functions Windows 7 lacks are imported")
+
+    def test_accessibility_runtime_is_not_imported(self):
+        imported = {entry.dll.decode().lower() for entry in getattr(self.pe, "DIRECTORY_ENTRY_IMPORT", [])}
+        delayed = {entry.dll.decode().lower() for entry in getattr(self.pe, "DIRECTORY_ENTRY_DELAY_IMPORT", [])}
+        self.assertEqual((imported | delayed) & LOADED_ON_DEMAND, set())
 
     def test_resources_are_the_stored_files_under_their_types_ids_and_languages(self):
         expected_keys = {(kind, number, language) for kind, number, language, _ in RESOURCES}
