@@ -5,12 +5,16 @@
 #   make test     build and run every test: the release build, again under the
 #                 sanitizers, then the Windows build's tests under Wine
 #   make windows  cross-build the 32-bit Windows program build/windows/Brivana.exe
-#   make windows-package  the Windows zip and installer (in build/windows)
+#   make windows-package  the Windows zip and installer (in build/windows),
+#                 signed when BRIVANA_SIGN_PKCS12 names a certificate (README)
 #   make lint     static analysis with clang-tidy
 #   make artwork  redraw the pictures into resources/data (then commit them)
 #   make bench    measure start-up, memory, confirm latency and a long session,
 #                 and the Windows program under Wine; writes docs/performance.md
 #   make package  build the Debian package build/release/brivana_<version>_<arch>.deb
+#   make release  the Debian package, Brivana.exe, the Windows zip and installer
+#                 and their SHA256SUMS, in build/release-artifacts: the same
+#                 bytes on every build of one commit
 #
 # Building and opening the program configures build/release without its tests,
 # so it needs only the packages of the build and run lists; make test turns the
@@ -20,10 +24,11 @@ JOBS ?= $(shell nproc)
 RELEASE := build/release
 ASAN := build/asan
 WINDOWS := build/windows
+RELEASE_ARTIFACTS := build/release-artifacts
 
 .PHONY: all build compile-release compile-release-tests run test test-release test-asan \
-	test-windows windows compile-windows windows-package lint artwork bench package \
-	deps-build deps-run deps-test deps-windows deps-all-tests deps-lint deps-artwork
+	test-windows windows compile-windows windows-package lint artwork bench package release \
+	deps-build deps-run deps-test deps-windows deps-all-tests deps-lint deps-artwork deps-release
 
 all: build
 
@@ -42,6 +47,8 @@ deps-lint:
 	@scripts/install-deps lint
 deps-artwork:
 	@scripts/install-deps artwork
+deps-release:
+	@scripts/install-deps build windows
 
 build: deps-build compile-release
 
@@ -90,8 +97,13 @@ windows-package: deps-windows
 	$(call cmake-build,windows,OFF,windows_zip windows_installer)
 	@echo "The Windows zip and installer:"; ls -1 $(WINDOWS)/Brivana-*-win32.zip $(WINDOWS)/Brivana-*-win32-setup.exe
 
+# CPack gives the package's archive members the permissions the umask gives
+# its own files: the umask of Debian's own package builds.
 package: build
-	@cd $(RELEASE) && cpack -G DEB
+	@cd $(RELEASE) && umask 022 && cpack -G DEB
+
+release: deps-release
+	@JOBS=$(JOBS) packaging/make-release $(RELEASE) $(WINDOWS) $(RELEASE_ARTIFACTS)
 
 bench: deps-all-tests build
 	$(call cmake-build,windows,OFF,brivana floor_window_win32)

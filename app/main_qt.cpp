@@ -2,6 +2,7 @@
 // action prepare it, shows it and runs the event loop until it is closed.
 #include "resources/resources.h"
 #include "window/main_window.h"
+#include "window/qt/platform_choice.h"
 #include "window/qt/qt_toolkit.h"
 
 #include <QApplication>
@@ -13,6 +14,8 @@ int main(int argc, char* argv[]) {
     static char fallbackName[] = "brivana"; // started with an empty argument list
     int toolkitArgc = 1;
     char* toolkitArgv[] = {argc > 0 && argv[0] ? argv[0] : fallbackName, nullptr};
+    // On a Wayland desktop with XWayland, X keeps the window centred and on top.
+    brivana::window::qt::preferXOnWayland();
     QApplication application(toolkitArgc, toolkitArgv);
     const auto& version = brivana::resources::versionRecord();
     QApplication::setApplicationName(QString::fromUtf8(

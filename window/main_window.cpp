@@ -24,7 +24,7 @@ void MainWindow::load() {
 void MainWindow::click(ElementId element) {
     // The confirm label stands in for the hidden button: its click runs the
     // button's click action.
-    if (element == ElementId::Label3 || element == ElementId::Command1) {
+    if (element == kConfirmControl || element == ElementId::Command1) {
         confirmAction();
     }
 }

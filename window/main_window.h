@@ -15,6 +15,10 @@ inline constexpr std::array<std::string_view, 12> kMonthNames{
     "Gennaio", "Febbraio", "Marzo",     "Aprile",  "Maggio",   "Giugno",
     "Luglio",  "Agosto",   "Settembre", "Ottobre", "Novembre", "Dicembre"};
 
+// The label that stands in for the hidden button Command1: its click runs
+// the confirm action, and assistive technology presents it as a push button.
+inline constexpr ElementId kConfirmControl = ElementId::Label3;
+
 // The name a result picture is announced by, from its bitmap id; empty for
 // any other id.
 std::string_view resultPictureName(std::uint16_t bitmapId);

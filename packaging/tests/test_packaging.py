@@ -5,9 +5,12 @@ BRIVANA_BUILD_DIR names a configured and built build folder. Run one group
 with `/usr/bin/python3 test_packaging.py InstalledTreeTest`.
 """
 
+import email.utils
+import gzip
 import os
 import re
 import shutil
+import struct
 import subprocess
 import sys
 import tempfile
@@ -22,7 +25,11 @@ from PIL import Image  # noqa: E402
 from brivana_window import BrivanaSession  # noqa: E402
 
 BUILD_DIR = os.environ.get("BRIVANA_BUILD_DIR", "build/release")
+SOURCE_DIR = os.path.abspath(os.path.join(HERE, "..", ".."))
 APP_ID = "org.brivana.Brivana"
+VERSION = "1.0.0"
+DEP5_FORMAT = "https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/"
+GZIP_FLAG_NAME = 0x08
 ICON_SIZES = [16, 22, 24, 32, 48, 64, 128, 256]
 XML_LANG = "{http://www.w3.org/XML/1998/namespace}lang"
 APT_GET = ["apt-get", "-o", "DPkg::Lock::Timeout=300"]  # waits while another install holds the lock
@@ -31,6 +38,38 @@ APT_GET = ["apt-get", "-o", "DPkg::Lock::Timeout=300"]  # waits while another in
 def run(argv, **options):
     options.setdefault("timeout", 300)
     return subprocess.run(argv, capture_output=True, text=True, **options)
+
+
+def read_deb822(text):
+    """Paragraphs of a Debian control-style file: [{field: value}], continuation lines joined by newlines."""
+    paragraphs, fields, name = [], {}, None
+    for line in text.splitlines():
+        if not line.strip():
+            if fields:
+                paragraphs.append(fields)
+            fields, name = {}, None
+        elif line[0] in " \t":
+            fields[name] += "\n" + line[1:]
+        else:
+            name, _, value = line.partition(":")
+            fields[name] = value.strip()
+    if fields:
+        paragraphs.append(fields)
+    return paragraphs
+
+
+def licence_body():
+    """LICENSE without its title and copyright line: the permission notice and the disclaimer."""
+    with open(os.path.join(SOURCE_DIR, "LICENSE"), encoding="utf-8") as licence:
+        lines = licence.read().strip().split("\n")
+    return "\n".join(lines[4:])
+
+
+def gzip_name_and_time(path):
+    """Whether a gzip file's header names the original file, and the time it records."""
+    with open(path, "rb") as compressed:
+        _, _, flags, mtime = struct.unpack("<HBBI", compressed.read(8))
+    return bool(flags & GZIP_FLAG_NAME), mtime
 
 
 def read_desktop_entry(path):
@@ -116,6 +155,65 @@ class InstalledTreeTest(unittest.TestCase):
         completed = run(["appstreamcli", "validate-tree", "--no-net", self.root])
         self.assertEqual(completed.returncode, 0, completed.stdout + completed.stderr)
 
+    def test_licence_at_the_root_is_the_mit_licence_of_the_developers(self):
+        with open(os.path.join(SOURCE_DIR, "LICENSE"), encoding="utf-8") as licence:
+            text = licence.read()
+        self.assertTrue(text.startswith("MIT License\n\nCopyright the Brivana developers\n\n"), text[:80])
+        self.assertIn("Permission is hereby granted, free of charge", text)
+        self.assertIn('THE SOFTWARE IS PROVIDED "AS IS"', text)
+
+    def test_copyright_is_machine_readable_and_carries_the_licence(self):
+        with open(os.path.join(self.share, "doc", "brivana", "copyright"), encoding="utf-8") as copyright_file:
+            header, *paragraphs = read_deb822(copyright_file.read())
+        self.assertEqual(header["Format"], DEP5_FORMAT)
+        self.assertEqual(header["Upstream-Name"], "Brivana")
+        files = [paragraph for paragraph in paragraphs if "Files" in paragraph]
+        self.assertEqual([paragraph["Files"] for paragraph in files], ["*"], "one paragraph covers every file")
+        self.assertRegex(files[0]["Copyright"], r"^\d{4} the Brivana developers$")
+        # Debian's name for the MIT licence's text is Expat.
+        self.assertEqual(files[0]["License"], "Expat")
+        licences = [paragraph["License"] for paragraph in paragraphs if "Files" not in paragraph]
+        self.assertEqual(len(licences), 1, licences)
+        name, _, text = licences[0].partition("\n")
+        self.assertEqual(name, "Expat")
+        self.assertEqual(re.sub(r"(?m)^\.$", "", text), licence_body())
+
+    def test_changelog_in_debian_format_compressed_without_name_or_time(self):
+        path = os.path.join(self.share, "doc", "brivana", "changelog.gz")
+        self.assertEqual(gzip_name_and_time(path), (False, 0), "not compressed with gzip -9n")
+        plain = os.path.join(self.root, "changelog")
+        with gzip.open(path) as compressed, open(plain, "wb") as changelog:
+            changelog.write(compressed.read())
+        completed = run(["dpkg-parsechangelog", "-l", plain])
+        self.assertEqual(completed.returncode, 0, completed.stderr)
+        fields = read_deb822(completed.stdout)[0]
+        self.assertEqual(fields["Source"], "brivana")
+        self.assertEqual(fields["Version"], VERSION)
+        email.utils.parsedate_to_datetime(fields["Date"])  # raises on a date Debian's tools cannot read
+
+    def test_manual_pages_in_english_and_italian(self):
+        # (page, the headings of its name and synopsis sections, words of its one-line summary)
+        pages = [
+            (os.path.join("man", "man1", "brivana.1.gz"), "NAME", "SYNOPSIS", "for fun"),
+            (os.path.join("man", "it", "man1", "brivana.1.gz"), "NOME", "SINTASSI", "per gioco"),
+        ]
+        for page, name_heading, synopsis_heading, summary in pages:
+            with self.subTest(page=page):
+                path = os.path.join(self.share, page)
+                self.assertEqual(gzip_name_and_time(path), (False, 0), "not compressed with gzip -9n")
+                completed = run(
+                    ["man", "--warnings", "-l", "-Tutf8", path],
+                    env={**os.environ, "LC_ALL": "C.UTF-8", "MANWIDTH": "80"},
+                )
+                self.assertEqual(completed.returncode, 0, completed.stderr)
+                self.assertEqual(completed.stderr, "", "groff warns about the page")
+                words = " ".join(re.sub(r".\x08", "", completed.stdout).replace("\u2010 ", "").split())
+                name = re.search(rf" {name_heading} (.*) {synopsis_heading} brivana ", words)
+                self.assertIsNotNone(name, words)
+                self.assertTrue(name.group(1).startswith("brivana - "), name.group(1))
+                self.assertIn(summary, name.group(1))
+                self.assertIn(f"Brivana {VERSION}", words)
+
 
 # --- The Debian package ------------------------------------------------------------
 
@@ -177,17 +275,22 @@ def mapped_libraries(pid):
 class DebianPackageTest(unittest.TestCase):
     """`make package` builds a .deb that installs, runs and names its dependencies."""
 
-    def setUp(self):
-        self.output = tempfile.mkdtemp(prefix="brivana-deb-")
-        self.addCleanup(shutil.rmtree, self.output, True)
+    @classmethod
+    def setUpClass(cls):
+        cls.output = tempfile.mkdtemp(prefix="brivana-deb-")
         completed = run(
-            ["cpack", "-G", "DEB", "--config", os.path.join(BUILD_DIR, "CPackConfig.cmake"), "-B", self.output],
+            ["cpack", "-G", "DEB", "--config", os.path.join(BUILD_DIR, "CPackConfig.cmake"), "-B", cls.output],
             cwd=BUILD_DIR,
         )
-        self.assertEqual(completed.returncode, 0, completed.stdout + completed.stderr)
-        packages = [name for name in os.listdir(self.output) if name.endswith(".deb")]
-        self.assertEqual(len(packages), 1, packages)
-        self.deb = os.path.join(self.output, packages[0])
+        packages = [name for name in os.listdir(cls.output) if name.endswith(".deb")]
+        if completed.returncode != 0 or len(packages) != 1:
+            shutil.rmtree(cls.output, ignore_errors=True)
+            raise AssertionError(f"cpack made {packages}: {completed.stdout}{completed.stderr}")
+        cls.deb = os.path.join(cls.output, packages[0])
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.output, ignore_errors=True)
 
     def field(self, name):
         return run(["dpkg-deb", "-f", self.deb, name]).stdout.strip()
@@ -203,8 +306,19 @@ class DebianPackageTest(unittest.TestCase):
             f"./usr/share/applications/{APP_ID}.desktop",
             f"./usr/share/metainfo/{APP_ID}.metainfo.xml",
             f"./usr/share/icons/hicolor/48x48/apps/{APP_ID}.png",
+            "./usr/share/doc/brivana/copyright",
+            "./usr/share/doc/brivana/changelog.gz",
+            "./usr/share/man/man1/brivana.1.gz",
+            "./usr/share/man/it/man1/brivana.1.gz",
         ):
             self.assertIn(path, contents)
+
+    def test_lintian_finds_no_error_and_no_warning(self):
+        completed = run(["lintian", "--fail-on", "error,warning", "--display-info", self.deb], timeout=600)
+        findings = [line for line in completed.stdout.splitlines() if line[:2] in ("E:", "W:")]
+        self.assertEqual(findings, [], completed.stdout + completed.stderr)
+        self.assertEqual(completed.returncode, 0, completed.stdout + completed.stderr)
+        print("lintian:", completed.stdout.strip() or "nothing to report", file=sys.stderr)
 
     def test_installs_runs_and_needs_only_what_it_names(self):
         already = run(["dpkg-query", "-W", "-f", "${db:Status-Status}", "brivana"]).stdout.strip()

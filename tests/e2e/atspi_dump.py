@@ -6,8 +6,9 @@ lives), with DISPLAY and DBUS_SESSION_BUS_ADDRESS of the session to read, so
 that the caller can bound it with a timeout and never shares a bus connection
 between sessions.
 
-Each node: role, name, states (lower-case names), text (for objects with a
-text interface), extents [x, y, width, height] in screen coordinates, children.
+Each node: role, name, description, states (lower-case names), text (for
+objects with a text interface), actions (the names of the actions it offers),
+extents [x, y, width, height] in screen coordinates, children.
 """
 import json
 import sys
@@ -39,6 +40,19 @@ def text_of(accessible):
         return None
 
 
+def actions_of(accessible):
+    try:
+        action = accessible.queryAction()
+    except NotImplementedError:
+        return []
+    except Exception:
+        return []
+    try:
+        return [action.getName(index) for index in range(action.nActions)]
+    except Exception:
+        return []
+
+
 def extents_of(accessible):
     try:
         box = accessible.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
@@ -51,8 +65,10 @@ def describe(accessible, depth):
     node = {
         "role": accessible.getRoleName(),
         "name": accessible.name or "",
+        "description": accessible.description or "",
         "states": state_names(accessible),
         "text": text_of(accessible),
+        "actions": actions_of(accessible),
         "extents": extents_of(accessible),
         "children": [],
     }

@@ -74,8 +74,11 @@ def _is_combo(node):
 class BrivanaSession(WindowSession, harness.Session):
     """A session that runs Brivana and reads its window the way a user sees it."""
 
-    def open(self, program=None, arguments=()):
+    def open(self, program=None, arguments=(), environment=None):
+        """Starts the session and the program (with `environment` added to its
+        environment) and waits for its window, focused and on the accessibility bus."""
         self.start()
+        self.env.update(environment or {})
         self.launch(program or PROGRAM, arguments=arguments)
         wait_until(self.has_focus, 15, "the window to have the keyboard focus")
         self.application_tree()
@@ -151,6 +154,16 @@ class BrivanaSession(WindowSession, harness.Session):
         if not panels:
             raise HarnessError("the warning panel is not on the accessibility bus")
         return panels[0]
+
+    # Assistive technology --------------------------------------------------------
+
+    def start_pressing(self, name="CONFERMA"):
+        """Starts pressing a button of the program through its accessible action, as a screen reader does."""
+        return self.start_accessible_action("press", "Brivana", "push button", name)
+
+    def press(self, name="CONFERMA"):
+        """Presses a button through its accessible action; returns what the call returned."""
+        return self.finish_accessible_action(self.start_pressing(name), what=f"pressing {name}")["done"]
 
     # Closing ----------------------------------------------------------------------
 

@@ -330,8 +330,10 @@ class AccessibleNode:
     def __init__(self, data, parent=None):
         self.role = data["role"]
         self.name = data["name"]
+        self.description = data.get("description", "")
         self.states = set(data["states"])
         self.text = data["text"]
+        self.actions = data.get("actions", [])
         self.extents = data["extents"]
         self.parent = parent
         self.children = [AccessibleNode(child, self) for child in data["children"]]
@@ -407,17 +409,21 @@ class Session:
     def start(self):
         _live_sessions.add(self)
         try:
-            self._start_xvfb()
-            if self.bare:
-                self.env["DBUS_SESSION_BUS_ADDRESS"] = NO_SESSION_BUS
-            else:
-                self._start_dbus()
-                self._start_window_manager()
-                self._start_accessibility()
+            self._start_services()
         except BaseException:
             self.close()
             raise
         return self
+
+    def _start_services(self):
+        """The display and whatever runs beside it; a session of another kind starts its own."""
+        self._start_xvfb()
+        if self.bare:
+            self.env["DBUS_SESSION_BUS_ADDRESS"] = NO_SESSION_BUS
+        else:
+            self._start_dbus()
+            self._start_window_manager()
+            self._start_accessibility()
 
     def __enter__(self):
         return self.start()
@@ -609,12 +615,13 @@ class Session:
 
     # Commands -----------------------------------------------------------------
 
-    def run(self, argv, check=True, timeout=10, input_text=None):
-        """Runs a short command on this session's display and bus; returns its output."""
+    def run(self, argv, check=True, timeout=10, input_text=None, cwd=None):
+        """Runs a short command on this session's display and bus (in `cwd`, if given); returns its output."""
         try:
             completed = subprocess.run(
                 argv,
                 env=self.env,
+                cwd=cwd,
                 input=input_text,
                 capture_output=True,
                 text=True,
@@ -810,6 +817,48 @@ class Session:
         if completed.returncode != 0:
             raise HarnessError(f"reading the accessibility tree failed: {completed.stderr.strip()}")
         return [AccessibleNode(application) for application in json.loads(completed.stdout)]
+
+    def start_accessible_action(self, *arguments):
+        """Starts atspi_act.py (see there) in the background, as a screen reader's call; returns the process."""
+        return subprocess.Popen(
+            [SYSTEM_PYTHON, os.path.join(HERE, "atspi_act.py"), *arguments],
+            env=self.env,
+            stdin=subprocess.DEVNULL,
+            stdout=subprocess.PIPE,
+            stderr=subprocess.PIPE,
+            text=True,
+        )
+
+    def finish_accessible_action(self, process, timeout=30, what="the accessible action"):
+        """Waits for a call started by start_accessible_action to return; returns what it printed."""
+        try:
+            output, errors = process.communicate(timeout=scaled(timeout))
+        except subprocess.TimeoutExpired:
+            process.kill()
+            process.communicate()
+            raise HarnessError(f"{what} did not return within {scaled(timeout):.0f} s") from None
+        if process.returncode != 0:
+            raise HarnessError(f"{what} failed: {errors.strip()}")
+        return json.loads(output)
+
+    def accessible_action(self, *arguments, timeout=30):
+        return self.finish_accessible_action(self.start_accessible_action(*arguments), timeout)
+
+    def listen_to_accessibility_events(self, timeout=15):
+        """Starts a listener for name and showing changes on the bus (atspi_events.py).
+
+        Returns a function that gives the events heard so far, oldest first.
+        """
+        path = os.path.join(self.workdir, "atspi-events.log")
+        with open(path, "wb") as output:
+            self._spawn("atspi-events", [SYSTEM_PYTHON, os.path.join(HERE, "atspi_events.py")], stdout=output)
+
+        def lines():
+            with open(path, encoding="utf-8", errors="replace") as heard:
+                return heard.read().splitlines()
+
+        wait_until(lambda: "listening" in lines(), timeout, "the accessibility event listener")
+        return lambda: [json.loads(line) for line in lines() if line.startswith("{")]
 
     def application_tree(self, timeout=20):
         """The program's own accessibility tree, waited for until its window is showing."""

@@ -14,7 +14,7 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-from PIL import ImageChops, ImageStat  # noqa: E402
+from PIL import Image, ImageChops, ImageStat  # noqa: E402
 
 import harness  # noqa: E402
 from brivana_window import BrivanaSession, reference_artwork  # noqa: E402
@@ -31,6 +31,7 @@ from scenarios import (  # noqa: E402
 )
 from window_model import (  # noqa: E402
     AGE_LIST_POINT,
+    AGE_WARNING,
     AGES,
     BOTTOM_BAND_POINT,
     CLIENT_SIZE,
@@ -139,6 +140,185 @@ class ConfirmTest(ChartCellsScenario, DoubleClickScenario, E2ECase):
         session.confirm()
         self.assertResult(session, "Male")
         self.assertIn("Maschietto", session.result_accessible_names())
+
+
+class AccessibilityTest(E2ECase):
+    """What a screen reader finds of the window, and "CONFERMA" pressed through its accessible action."""
+
+    # The elements' internal names, which nothing may read out.
+    INTERNAL_NAMES = {
+        "Form1", "Frame1", "Combo1", "Combo2", "Command1", "Image1", "Image2",
+        "Label1", "Label2", "Label3", "Label4", "Label5", "Label6",
+        "Shape1", "Shape2", "Shape3", "Shape4", "Shape5",
+    }  # fmt: skip
+    BOTTOM_BAND_TOP = 294  # pixels: the credit line's band
+
+    def window_node(self, session, tree=None):
+        tree = tree or session.application_tree()
+        frames = tree.find_all(role="frame", name="Brivana", showing=True)
+        self.assertEqual(len(frames), 1, f"windows named Brivana: {frames}")
+        return frames[0]
+
+    def result_images(self, session):
+        return [node for node in session.application_tree().walk() if node.role == "image"]
+
+    def wait_for_result_image(self, session, name):
+        def showing_image():
+            shown = [node.name for node in self.result_images(session) if node.showing]
+            return shown == [name], shown
+
+        self.assertEventually(showing_image, f"the result area is not a showing graphic named {name}", timeout=10)
+
+    def test_tree_holds_the_windows_elements_by_what_they_say(self):
+        session = self.open_session()
+        tree = session.application_tree()
+        window = self.window_node(session, tree)
+        shown = [node for node in window.children if node.showing]
+        self.assertEqual(
+            [(node.role, node.name) for node in shown[:5]],
+            [
+                ("label", "Età del Concepimento"),
+                ("combo box", "Età del Concepimento"),
+                ("label", "Mese del Concepimento"),
+                ("combo box", "Mese del Concepimento"),
+                ("push button", "CONFERMA"),
+            ],
+        )
+        self.assertEqual(len(shown), 6, f"showing: {shown}")
+        credit = shown[5]
+        self.assertEqual(credit.role, "label")
+        self.assertTrue(credit.name, "the credit line says nothing")
+        self.assertGreaterEqual(credit.extents[1] - window.extents[1], self.BOTTOM_BAND_TOP - 2)
+
+        age, month = session.combo_boxes(tree)
+        self.assertEqual((session.shown_text(age), session.shown_text(month)), FIRST_ENTRIES)
+        conferma = shown[4]
+        self.assertEqual(conferma.actions, ["Press"])
+        self.assertNotIn("focusable", conferma.states)
+
+        # The result area and the panel are there, but not showing.
+        self.assertEqual([(node.name, node.showing) for node in self.result_images(session)], [("", False)] * 2)
+        self.assertFalse(session.panel_node(tree).showing)
+
+        for node in tree.walk():
+            self.assertNotIn(node.name, self.INTERNAL_NAMES, node)
+            self.assertNotIn(node.description, self.INTERNAL_NAMES, node)
+            if node is not conferma:
+                self.assertNotEqual(node.role, "push button", f"{node} is a button to press")
+                self.assertNotIn("Press", node.actions, node)
+
+    def test_pressing_conferma_shows_the_charts_picture_and_says_so(self):
+        session = self.open_session()
+        heard = session.listen_to_accessibility_events()
+        for month, expected, name in (("Gennaio", "Female", "Femminuccia"), ("Febbraio", "Male", "Maschietto")):
+            with self.subTest(month=month):
+                session.wait_for_list_texts(("18", month))
+                self.assertTrue(session.press())
+                self.assertResult(session, expected)
+                self.wait_for_result_image(session, name)
+                session.key("Tab", "Down")  # the month list's next entry, for the next round
+
+        session.move_to(*TOP_BAND_POINTS[0])  # clears the result
+        self.assertResult(session, "empty")
+        self.assertEqual([node.showing for node in self.result_images(session)], [False, False])
+
+        def told():
+            images = [event for event in heard() if event["role"] == "image"]
+            names = [event["name"] for event in images if event["type"].endswith("accessible-name")]
+            showing = [event["detail1"] for event in images if event["type"].endswith("showing")]
+            ok = {"Femminuccia", "Maschietto"} <= set(names) and showing[:1] == [1] and showing[-1:] == [0]
+            return ok, images
+
+        self.assertEventually(told, "the screen reader was not told of the result area's changes")
+
+    def test_a_press_with_a_warning_due_returns_before_the_box_is_answered(self):
+        session = self.open_session()
+        session.replace_text("99")
+        pressing = session.start_pressing()
+        box = session.wait_for_message_box()
+        # Nothing answers the box: the call must come back while it is open.
+        outcome = session.finish_accessible_action(pressing, timeout=15, what="pressing CONFERMA with the box open")
+        self.assertTrue(outcome["done"])
+        self.assertEqual(session.message_boxes(), [box], "the box was closed before the press returned")
+        self.assertIn(AGE_WARNING, session.message_box_node().texts())
+        self.assertTrue(session.panel_showing())
+        session.close_box_with_enter()
+        session.wait_for_list_texts(FIRST_ENTRIES)
+        self.assertEqual(session.message_boxes(), [])
+
+
+class ScaleTest(E2ECase):
+    """At Qt's scales 1.25, 1.5 and 2 the window is the 96-dpi window enlarged, its background smoothly."""
+
+    SCALES = (1.25, 1.5, 2)
+    # Parts of the client area at 96 dpi where no text, list or one-pixel
+    # outline lies; outlines stay one screen pixel thin at any scale.
+    REGIONS = {
+        "the orange band": (2, 2, 266, 15),
+        "the lace and dots right of CONFERMA": (100, 80, 266, 102),
+        "the empty result area": (3, 107, 265, 291),
+        "the bottom band below the credit line": (2, 313, 266, 324),
+    }
+    # Enlarging smoothly and reducing again with an area filter softens each
+    # dot's edge over about one 96-dpi pixel: single pixels move by up to 60
+    # levels, but the mean by under 2 and the 95th percentile by under 10
+    # (measured). A background drawn unscaled or shifted moves the mean by 15
+    # and the 95th percentile by 78 or more.
+    MEAN_TOLERANCE = 4
+    PERCENTILE_95_TOLERANCE = 16
+    # Among neighbouring screen pixels across an edge of the picture, the
+    # share that are exactly equal: none when the picture is filtered, 12 %
+    # (1.25) to 76 % (2) when its pixels are repeated in blocks.
+    BLOCK_SHARE_TOLERANCE = 0.02
+
+    def client_area_at(self, scale):
+        session = self.open_session(environment={"QT_SCALE_FACTOR": str(scale)} if scale != 1 else None)
+        try:
+            picture = session.client_shot(f"scale-{scale}")
+        finally:
+            self.finish(session)
+        return picture
+
+    def open_session(self, arguments=(), environment=None):
+        return self.track(BrivanaSession()).open(arguments=arguments, environment=environment)
+
+    @staticmethod
+    def differences(expected, seen):
+        """The mean and the 95th percentile of the largest channel difference per pixel."""
+        values = sorted(max(pixel) for pixel in ImageChops.difference(expected, seen).getdata())
+        return sum(values) / len(values), values[int(len(values) * 0.95)]
+
+    @staticmethod
+    def block_share(picture):
+        """The share of exactly equal neighbours among horizontal neighbours across an edge of the picture."""
+        pixels = picture.load()
+        width, height = picture.size
+        across = equal = 0
+        for y in range(height):
+            for x in range(1, width - 2):
+                before, first, second, after = (pixels[x + offset, y] for offset in (-1, 0, 1, 2))
+                if max(abs(a - b) for a, b in zip(before, after)) > 40:
+                    across += 1
+                    equal += first == second
+        return equal / across
+
+    def test_each_scale_looks_like_the_96_dpi_window_enlarged(self):
+        at_96_dpi = self.client_area_at(1)
+        for scale in self.SCALES:
+            with self.subTest(scale=scale):
+                picture = self.client_area_at(scale)
+                expected_size = tuple(round(side * scale) for side in CLIENT_SIZE)
+                self.assertLessEqual(max(abs(a - b) for a, b in zip(picture.size, expected_size)), 1, picture.size)
+                reduced = picture.resize(CLIENT_SIZE, Image.BOX)
+                for region, box in self.REGIONS.items():
+                    mean, percentile = self.differences(at_96_dpi.crop(box), reduced.crop(box))
+                    self.assertLessEqual(mean, self.MEAN_TOLERANCE, f"{region}: mean difference {mean:.1f}")
+                    self.assertLessEqual(
+                        percentile, self.PERCENTILE_95_TOLERANCE, f"{region}: 95th percentile {percentile}"
+                    )
+                result_area = tuple(round(side * scale) for side in self.REGIONS["the empty result area"])
+                share = self.block_share(picture.crop(result_area))
+                self.assertLess(share, self.BLOCK_SHARE_TOLERANCE, f"the background is drawn in blocks ({share:.3f})")
 
 
 class CommandLineTest(E2ECase):

@@ -130,6 +130,10 @@ SEH_HANDLERS = {"_except_handler2", "_except_handler3", "_except_handler4_common
 # The DllCharacteristics bits Windows' exploit defences read.
 DYNAMIC_BASE, NX_COMPAT, NO_SEH, TERMINAL_SERVER_AWARE = 0x0040, 0x0100, 0x0400, 0x8000
 
+# Looked up at run time, when assistive technology first asks for the window's
+# objects: importing them would load them at every start.
+LOADED_ON_DEMAND = {"oleacc.dll"}
+
 COMMON_CONTROLS = ("Microsoft.Windows.Common-Controls", "6.0.0.0")
 ASM_V1 = "{urn:schemas-microsoft-com:asm.v1}"
 ASM_V3 = "{urn:schemas-microsoft-com:asm.v3}"
@@ -239,6 +243,11 @@ class ExecutableTest(unittest.TestCase):
     def test_imports_nothing_that_starts_a_thread(self):
         names = {name for functions in self.imported().values() for name in functions}
         self.assertEqual(names & THREAD_STARTS, set(), "the program could start a thread")
+
+    def test_accessibility_runtime_is_not_imported(self):
+        imported = {entry.dll.decode().lower() for entry in getattr(self.pe, "DIRECTORY_ENTRY_IMPORT", [])}
+        delayed = {entry.dll.decode().lower() for entry in getattr(self.pe, "DIRECTORY_ENTRY_DELAY_IMPORT", [])}
+        self.assertEqual((imported | delayed) & LOADED_ON_DEMAND, set())
 
     def test_resources_are_the_stored_files_under_their_types_ids_and_languages(self):
         expected_keys = {(kind, number, language) for kind, number, language, _ in RESOURCES}

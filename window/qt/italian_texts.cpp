@@ -13,8 +13,9 @@ struct Translation {
     std::string_view italian;
 };
 
-// The captions Windows gives these buttons and menu entries in Italian.
-constexpr std::array<Translation, 9> kTranslations{{
+// The captions Windows gives these buttons and menu entries in Italian, and
+// the names and descriptions of the actions assistive technology is offered.
+constexpr std::array<Translation, 15> kTranslations{{
     {"QPlatformTheme", "OK", "OK"},
     {"QPlatformTheme", "Cancel", "Annulla"},
     {"QLineEdit", "&Undo", "&Annulla"},
@@ -24,6 +25,12 @@ constexpr std::array<Translation, 9> kTranslations{{
     {"QLineEdit", "&Paste", "I&ncolla"},
     {"QLineEdit", "Delete", "Elimina"},
     {"QLineEdit", "Select All", "Seleziona tutto"},
+    {"QAccessibleActionInterface", "Press", "Premi"},
+    {"QAccessibleActionInterface", "Triggers the action", "Esegue il comando"},
+    {"QAccessibleActionInterface", "ShowMenu", "Mostra elenco"},
+    {"QAccessibleActionInterface", "Shows the menu", "Apre l'elenco"},
+    {"QAccessibleActionInterface", "SetFocus", "Attiva"},
+    {"QAccessibleActionInterface", "Sets the focus", "Porta lo stato attivo sull'elemento"},
 }};
 
 } // namespace

@@ -1,5 +1,6 @@
 // Italian for the few texts that Qt itself puts on screen in this window: the
-// buttons of the message box and the editing menu of the lists' text field.
+// buttons of the message box and the editing menu of the lists' text field;
+// and for the actions it names to assistive technology.
 // Every text the user sees is Italian, whatever the system's language, and
 // the program carries these few itself rather than reading a translation
 // catalogue from disk.

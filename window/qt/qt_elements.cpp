@@ -1,7 +1,7 @@
 #include "window/qt/qt_elements.h"
 
-#include <QAbstractItemView>
-#include <QAccessibleWidget>
+#include <QAccessible>
+#include <QApplication>
 #include <QCompleter>
 #include <QFontDatabase>
 #include <QLineEdit>
@@ -63,6 +63,49 @@ QFont windowFont(const FontSpec& spec) {
     return font;
 }
 
+// ---- TextLabel --------------------------------------------------------------
+
+TextLabel::TextLabel(const QString& text, QWidget* parent) : QLabel(text, parent) {}
+
+void TextLabel::press() const {
+    if (press_) {
+        press_();
+    }
+}
+
+// ---- PictureArea ------------------------------------------------------------
+
+namespace {
+
+void tellAssistiveTechnology(QWidget* widget, QAccessible::Event change) {
+    QAccessibleEvent event(widget, change);
+    QAccessible::updateAccessibility(&event);
+}
+
+} // namespace
+
+PictureArea::PictureArea(QWidget* parent) : QLabel(parent) {
+    setScaledContents(true);
+}
+
+void PictureArea::showPicture(const QPixmap& pixmap, const QString& name) {
+    const bool wasEmpty = !holdsPicture();
+    setPixmap(pixmap);
+    setAccessibleName(name); // Qt tells assistive technology of the new name
+    if (wasEmpty) {
+        tellAssistiveTechnology(this, QAccessible::ObjectShow);
+    }
+}
+
+void PictureArea::clearPicture() {
+    const bool wasShowing = holdsPicture();
+    clear();
+    if (wasShowing) {
+        tellAssistiveTechnology(this, QAccessible::ObjectHide);
+    }
+    setAccessibleName(QString());
+}
+
 // ---- RectangleShape ---------------------------------------------------------
 
 RectangleShape::RectangleShape(std::optional<Rgb> fill, QWidget* parent) : QWidget(parent) {
@@ -84,82 +127,13 @@ void RectangleShape::paintEvent(QPaintEvent*) {
 
 // ---- SelectionList ----------------------------------------------------------
 
-namespace {
-
-// Qt names an editable combo box after its text on Linux; screen readers
-// should hear the name of the list's label, with the text as its value.
-class SelectionListAccessible final : public QAccessibleWidget {
-public:
-    explicit SelectionListAccessible(SelectionList* list)
-        : QAccessibleWidget(list, QAccessible::ComboBox) {}
-
-    QString text(QAccessible::Text kind) const override {
-        if (kind == QAccessible::Value) {
-            return list()->currentText();
-        }
-        return QAccessibleWidget::text(kind);
-    }
-
-    // The drop-down list's entries, then the text field.
-    int childCount() const override { return 2; }
-    QAccessibleInterface* child(int index) const override {
-        if (index == 0) {
-            return QAccessible::queryAccessibleInterface(list()->view());
-        }
-        if (index == 1) {
-            return QAccessible::queryAccessibleInterface(list()->lineEdit());
-        }
-        return nullptr;
-    }
-    int indexOfChild(const QAccessibleInterface* child) const override {
-        for (int index = 0; index < childCount(); ++index) {
-            if (this->child(index) == child) {
-                return index;
-            }
-        }
-        return -1;
-    }
-
-    QStringList actionNames() const override {
-        return QAccessibleWidget::actionNames() << showMenuAction();
-    }
-    void doAction(const QString& action) override {
-        if (action == showMenuAction()) {
-            list()->showPopup();
-        } else {
-            QAccessibleWidget::doAction(action);
-        }
-    }
-
-private:
-    SelectionList* list() const { return static_cast<SelectionList*>(widget()); }
-};
-
-QAccessibleInterface* createAccessible(const QString& className, QObject* object) {
-    if (className == QLatin1String(SelectionList::staticMetaObject.className())) {
-        return new SelectionListAccessible(static_cast<SelectionList*>(object));
-    }
-    return nullptr;
-}
-
-void installAccessibleFactory() {
-    static const bool installed = [] {
-        QAccessible::installFactory(createAccessible);
-        return true;
-    }();
-    (void)installed;
-}
-
-} // namespace
-
 SelectionList::SelectionList(QWidget* parent) : QComboBox(parent) {
-    installAccessibleFactory();
     setEditable(true);
     setInsertPolicy(QComboBox::NoInsert);
     // Inline completion would change the typed text behind the user's back
     // (and match without regard to case); the text stays what was typed.
     setCompleter(nullptr);
-    connect(lineEdit(), &QLineEdit::textEdited, this, &SelectionList::followTypedText);
+    connect(lineEdit(), &QLineEdit::textChanged, this, &SelectionList::followText);
 }
 
 void SelectionList::appendEntry(const QString& text) {
@@ -185,7 +159,7 @@ int SelectionList::selectionIndex() const {
     return index >= 0 && currentText() == itemText(index) ? index : -1;
 }
 
-void SelectionList::followTypedText(const QString& text) {
+void SelectionList::followText(const QString& text) {
     const int match = findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive);
     if (match < 0 || match == currentIndex()) {
         return;
@@ -235,8 +209,56 @@ FormSurface::FormSurface(QImage background, double dpi)
 void FormSurface::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     painter.fillRect(event->rect(), toQColor(kForm.background));
-    // One picture pixel per (device-independent) pixel, from the top-left.
-    painter.drawImage(QPoint(0, 0), background_);
+    painter.drawImage(QPoint(0, 0), backgroundOnScreen());
+}
+
+// At 96 dpi and scale 1 the picture is drawn as it is, one picture pixel per
+// screen pixel. On a scaled screen the window is the 96-dpi window enlarged:
+// the picture is enlarged with it once, smoothly filtered rather than in
+// blocks, to the client area's device pixels, where it is then drawn 1:1.
+const QImage& FormSurface::backgroundOnScreen() {
+    const qreal ratio = devicePixelRatio();
+    const QSize devicePixels = (QSizeF(size()) * ratio).toSize();
+    if (backgroundOnScreen_.size() != devicePixels ||
+        backgroundOnScreen_.devicePixelRatio() != ratio) {
+        backgroundOnScreen_ =
+            background_.size() == devicePixels
+                ? background_
+                : background_.scaled(devicePixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        backgroundOnScreen_.setDevicePixelRatio(ratio);
+    }
+    return backgroundOnScreen_;
+}
+
+namespace {
+
+// A click asked for by assistive technology, on its way through the queue.
+class PostedClick final : public QEvent {
+public:
+    explicit PostedClick(ElementId target) : QEvent(kind()), target(target) {}
+
+    static QEvent::Type kind() {
+        static const auto registered = static_cast<QEvent::Type>(QEvent::registerEventType());
+        return registered;
+    }
+
+    ElementId target;
+};
+
+} // namespace
+
+void FormSurface::postClick(ElementId target) {
+    QCoreApplication::postEvent(this, new PostedClick(target));
+}
+
+void FormSurface::customEvent(QEvent* event) {
+    if (event->type() != PostedClick::kind()) {
+        QWidget::customEvent(event);
+        return;
+    }
+    if (!QApplication::activeModalWidget() && clicked_) {
+        clicked_(static_cast<const PostedClick*>(event)->target);
+    }
 }
 
 std::optional<ElementId> FormSurface::targetAt(const QPoint& point) const {

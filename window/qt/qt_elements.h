@@ -12,6 +12,7 @@
 #include <QFont>
 #include <QGroupBox>
 #include <QImage>
+#include <QLabel>
 #include <QWidget>
 
 #include <functional>
@@ -29,6 +30,35 @@ QImage toQImage(const resources::Image& image);
 // installed, the nearest sans-serif face (Liberation Sans on Debian).
 QFont windowFont(const FontSpec& spec);
 
+// A label of the window. A label given a press action stands in for a push
+// button: assistive technology finds it as one and presses it through that
+// action (the mouse still reaches it through the window's surface).
+class TextLabel final : public QLabel {
+    Q_OBJECT
+public:
+    TextLabel(const QString& text, QWidget* parent);
+
+    void setPressAction(std::function<void()> press) { press_ = std::move(press); }
+    bool pressable() const { return static_cast<bool>(press_); }
+    void press() const;
+
+private:
+    std::function<void()> press_;
+};
+
+// A picture area: shows a picture stretched to exactly its rectangle. To
+// assistive technology it is a graphic named after the picture while it
+// shows one, and not visible while it is empty; it tells them of each change.
+class PictureArea final : public QLabel {
+    Q_OBJECT
+public:
+    explicit PictureArea(QWidget* parent);
+
+    void showPicture(const QPixmap& pixmap, const QString& name);
+    void clearPicture();
+    bool holdsPicture() const { return !pixmap().isNull(); }
+};
+
 // A rectangle: an optional solid fill and a thin solid outline.
 class RectangleShape final : public QWidget {
     Q_OBJECT
@@ -43,9 +73,9 @@ private:
 };
 
 // An editable drop-down list. Its selection index follows the text the user
-// sees: text that is exactly an entry's text selects that entry, any other
-// text means that no entry is selected (-1). Typing and Enter never add an
-// entry.
+// sees, however it got there (typed, or set by assistive technology): text
+// that is exactly an entry's text selects that entry, any other text means
+// that no entry is selected (-1). Typing and Enter never add an entry.
 class SelectionList final : public QComboBox {
     Q_OBJECT
 public:
@@ -56,7 +86,7 @@ public:
     int selectionIndex() const;
 
 private:
-    void followTypedText(const QString& text);
+    void followText(const QString& text);
 };
 
 // The captioned panel. It draws its own frame and caption so that it looks
@@ -78,13 +108,22 @@ public:
     using MouseHandler = std::function<void(ElementId, const MouseMove&)>;
     using ClickHandler = std::function<void(ElementId)>;
 
+    // `background` is the picture's part that covers the client area at
+    // 96 dpi; it is drawn over the whole client area at any scale.
     FormSurface(QImage background, double dpi);
 
     void onMouseMove(MouseHandler handler) { mouseMoved_ = std::move(handler); }
     void onClick(ClickHandler handler) { clicked_ = std::move(handler); }
 
+    // A click on `target` asked for by assistive technology: returns at once
+    // and delivers the click from the event queue, as a mouse click would be
+    // delivered; dropped there while a modal box is open, as a mouse click on
+    // the window is.
+    void postClick(ElementId target);
+
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void customEvent(QEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
@@ -93,8 +132,10 @@ protected:
 private:
     std::optional<ElementId> targetAt(const QPoint& point) const;
     MouseMove describe(ElementId target, const QMouseEvent& event) const;
+    const QImage& backgroundOnScreen();
 
     QImage background_;
+    QImage backgroundOnScreen_; // background_ at the client area's device pixels
     double dpi_;
     std::optional<ElementId> pressedOn_;
     MouseHandler mouseMoved_;

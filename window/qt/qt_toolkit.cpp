@@ -1,6 +1,7 @@
 #include "window/qt/qt_toolkit.h"
 
 #include "resources/resources.h"
+#include "window/qt/accessibility.h"
 #include "window/qt/italian_texts.h"
 #include "window/qt/jpeg_picture.h"
 #include "window/qt/qt_elements.h"
@@ -24,17 +25,24 @@ QString toQString(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
+// The resolution the layout was designed at: one background picture pixel
+// per screen pixel.
+constexpr double kDesignDpi = 96.0;
+
 // Only the background's top-left part inside the client area is ever shown,
-// and only that part is decoded. Calling libjpeg directly also spares loading
-// Qt's image plugins, which with the full decode was the largest part of
-// start-up beyond Qt's own.
-QImage backgroundPicture(QSize visible) {
-    return decodeJpegTopLeft(resources::backgroundJpeg(), visible);
+// and only that part is decoded: the part the client area covers at 96 dpi,
+// which the window enlarges with itself on a finer screen. Calling libjpeg
+// directly also spares loading Qt's image plugins, which with the full
+// decode was the largest part of start-up beyond Qt's own.
+QImage backgroundPicture() {
+    return decodeJpegTopLeft(resources::backgroundJpeg(),
+                             {twipsToPixels(kForm.clientWidth, kDesignDpi),
+                              twipsToPixels(kForm.clientHeight, kDesignDpi)});
 }
 
 double screenDpi() {
     const QScreen* screen = QGuiApplication::primaryScreen();
-    return screen ? screen->logicalDotsPerInchY() : 96.0;
+    return screen ? screen->logicalDotsPerInchY() : kDesignDpi;
 }
 
 constexpr int kDesignedFrameSide = 45; // twips
@@ -63,12 +71,9 @@ Qt::Alignment toQtAlignment(TextAlignment alignment) {
 
 } // namespace
 
-QtToolkit::QtToolkit()
-    : italianTexts_(std::make_unique<ItalianToolkitTexts>()), dpi_(screenDpi()),
-      form_(std::make_unique<FormSurface>(
-          backgroundPicture(
-              {twipsToPixels(kForm.clientWidth, dpi_), twipsToPixels(kForm.clientHeight, dpi_)}),
-          dpi_)) {
+QtToolkit::QtToolkit() : italianTexts_(std::make_unique<ItalianToolkitTexts>()), dpi_(screenDpi()) {
+    installAccessibleInterfaces();
+    form_ = std::make_unique<FormSurface>(backgroundPicture(), dpi_);
     QCoreApplication::installTranslator(italianTexts_.get());
     form_->setObjectName(toQString(kForm.name));
     form_->setWindowTitle(toQString(kForm.title));
@@ -122,7 +127,7 @@ QWidget* QtToolkit::createElement(const ElementSpec& spec, QWidget* parent) {
     QWidget* created = nullptr;
     switch (spec.kind) {
     case ElementKind::Label: {
-        auto* label = new QLabel(text, parent);
+        auto* label = new TextLabel(text, parent);
         label->setFont(windowFont(spec.look.font.value_or(kForm.font)));
         label->setAlignment(toQtAlignment(spec.look.alignment));
         label->setWordWrap(true);
@@ -132,12 +137,14 @@ QWidget* QtToolkit::createElement(const ElementSpec& spec, QWidget* parent) {
             label->setPalette(colours);
         }
         label->setAttribute(Qt::WA_TransparentForMouseEvents);
+        if (spec.id == kConfirmControl) {
+            label->setPressAction([form = form_.get(), id = spec.id] { form->postClick(id); });
+        }
         created = label;
         break;
     }
     case ElementKind::PictureArea: {
-        auto* area = new QLabel(parent);
-        area->setScaledContents(true);
+        auto* area = new PictureArea(parent);
         area->setAttribute(Qt::WA_TransparentForMouseEvents);
         created = area;
         break;
@@ -243,6 +250,10 @@ QLabel* QtToolkit::label(ElementId id) const {
     return qobject_cast<QLabel*>(widget(id));
 }
 
+PictureArea* QtToolkit::pictureArea(ElementId id) const {
+    return qobject_cast<PictureArea*>(widget(id));
+}
+
 void QtToolkit::makeTopmost() {
     // On X11 the window manager keeps the window in its "above" state.
     const bool wasVisible = form_->isVisible();
@@ -277,21 +288,17 @@ void QtToolkit::setPanelVisible(ElementId id, bool visible) {
 }
 
 void QtToolkit::showPicture(ElementId id, std::unique_ptr<Picture> picture) {
-    QLabel* area = label(id);
     const auto* shown = dynamic_cast<const QtPicture*>(picture.get());
     if (!shown) {
         clearPicture(id);
         return;
     }
-    area->setPixmap(shown->pixmap);
-    area->setAccessibleName(toQString(resultPictureName(shown->id)));
+    pictureArea(id)->showPicture(shown->pixmap, toQString(resultPictureName(shown->id)));
     pictures_[id] = std::move(picture);
 }
 
 void QtToolkit::clearPicture(ElementId id) {
-    QLabel* area = label(id);
-    area->clear();
-    area->setAccessibleName(QString());
+    pictureArea(id)->clearPicture();
     pictures_.erase(id);
 }
 

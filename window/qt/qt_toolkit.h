@@ -19,6 +19,7 @@ namespace brivana::window::qt {
 
 class FormSurface;
 class Panel;
+class PictureArea;
 class SelectionList;
 
 // A bitmap from the embedded resources, ready to be shown.
@@ -70,6 +71,7 @@ private:
     QWidget* createElement(const ElementSpec& spec, QWidget* parent);
     SelectionList* list(ElementId id) const;
     QLabel* label(ElementId id) const;
+    PictureArea* pictureArea(ElementId id) const;
     void centreOnScreen();
 
     std::unique_ptr<QTranslator> italianTexts_;

@@ -2,8 +2,6 @@
 
 #include "window/win32/win32_support.h"
 
-#include <string>
-
 namespace brivana::window::win32 {
 
 namespace {
@@ -15,18 +13,6 @@ template <class Function> void lookUp(HMODULE module, const char* name, Function
     function = systemFunction<Function>(module, name);
 }
 
-// shcore is loaded from the system folder by its full path: where a system
-// lacks it (Windows 7), a file of that name elsewhere must not be loaded.
-HMODULE loadShcore() {
-    wchar_t folder[MAX_PATH];
-    const UINT length = GetSystemDirectoryW(folder, MAX_PATH);
-    if (length == 0 || length >= MAX_PATH) {
-        return nullptr;
-    }
-    const std::wstring path = std::wstring(folder, length) + L"\\shcore.dll";
-    return LoadLibraryExW(path.c_str(), nullptr, 0);
-}
-
 DpiFunctions lookUpFunctions() {
     DpiFunctions functions;
     const HMODULE user32 = GetModuleHandleW(L"user32.dll");
@@ -35,7 +21,9 @@ DpiFunctions lookUpFunctions() {
     lookUp(user32, "AdjustWindowRectExForDpi", functions.adjustWindowRectExForDpi);
     // Only needed where the window's own dpi cannot be asked for (8.1).
     if (!functions.dpiForWindow) {
-        lookUp(loadShcore(), "GetDpiForMonitor", functions.dpiForMonitor);
+        // From the system folder only: where a system lacks shcore
+        // (Windows 7), a file of that name elsewhere must not be loaded.
+        lookUp(loadSystemLibrary(L"shcore.dll"), "GetDpiForMonitor", functions.dpiForMonitor);
     }
     return functions;
 }

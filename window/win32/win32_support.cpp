@@ -13,6 +13,16 @@ std::wstring toWide(std::string_view text) {
     return wide;
 }
 
+HMODULE loadSystemLibrary(const wchar_t* name) {
+    wchar_t folder[MAX_PATH];
+    const UINT length = GetSystemDirectoryW(folder, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH) {
+        return nullptr;
+    }
+    const std::wstring path = std::wstring(folder, length) + L'\\' + name;
+    return LoadLibraryW(path.c_str());
+}
+
 bool limitDllSearchToSystemFolder() {
     const auto setDefaultDllDirectories = systemFunction<BOOL WINAPI(DWORD)>(
         GetModuleHandleW(L"kernel32.dll"), "SetDefaultDllDirectories");

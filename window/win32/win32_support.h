@@ -23,6 +23,11 @@ template <class Function> Function* systemFunction(HMODULE module, const char* n
                : nullptr;
 }
 
+// A system library loaded from the system folder by its full path, never a
+// file of that name found elsewhere on the search path (beside a downloaded
+// program); null where this Windows lacks it.
+HMODULE loadSystemLibrary(const wchar_t* name);
+
 // From now on a DLL loaded by name (by the program or by the system on its
 // behalf) comes only from the system folder, never from the program's folder
 // or the current one, where a downloaded file may lie beside it. Windows 7

@@ -285,6 +285,9 @@ bool Win32Toolkit::createElementWindows() {
             return false;
         }
         windows_[spec->id] = created;
+        if (spec->kind == ElementKind::DropDownList) {
+            accessibility_.attachList(spec->id);
+        }
     }
     for (const ElementSpec* spec : ownWindows) {
         if (spec->kind == ElementKind::Panel) {
@@ -608,6 +611,14 @@ LRESULT Win32Toolkit::handleFormMessage(UINT message, WPARAM wParam, LPARAM lPar
             SendMessageW(reinterpret_cast<HWND>(lParam), CB_SETEDITSEL, 0, selection);
         }
         return 0;
+    case WM_GETOBJECT:
+        if (const LRESULT object = accessibility_.answerSurface(ElementId::Form1, wParam, lParam)) {
+            return object;
+        }
+        break;
+    case kAccessiblePressMessage:
+        pressedByAssistiveTechnology(wParam);
+        return 0;
     case WM_ACTIVATE:
         // Back to the element that had the focus, as a dialog does, rather
         // than to the form itself.
@@ -649,6 +660,15 @@ LRESULT Win32Toolkit::handlePanelMessage(HWND panel, UINT message, WPARAM wParam
             paintFor(panel, message, wParam,
                      [this, &spec](HDC dc, const RECT& client) { paintPanel(dc, client, spec); });
             return 0;
+        }
+        break;
+    case WM_GETOBJECT:
+        for (const ElementSpec& spec : kLayout) {
+            if (elementWindow(spec.id) == panel) {
+                if (const LRESULT object = accessibility_.answerSurface(spec.id, wParam, lParam)) {
+                    return object;
+                }
+            }
         }
         break;
     default:
@@ -876,6 +896,32 @@ void Win32Toolkit::showCurrentCursor() const {
     SetCursor(custom ? custom->cursor() : LoadCursorW(nullptr, IDC_ARROW));
 }
 
+// ---- Assistive technology -----------------------------------------------------
+
+// A press posted by an accessible object is a click on the element. Like a
+// click, it does nothing while a message box holds the window disabled.
+void Win32Toolkit::pressedByAssistiveTechnology(WPARAM element) {
+    for (const ElementSpec& spec : kLayout) {
+        if (static_cast<WPARAM>(spec.id) == element &&
+            accessibleKind(spec) == AccessibleKind::PushButton && events_ &&
+            IsWindowEnabled(form_)) {
+            events_->click(spec.id);
+        }
+    }
+}
+
+std::wstring Win32Toolkit::labelText(ElementId label) const {
+    const auto text = labelTexts_.find(label);
+    return text == labelTexts_.end() ? std::wstring() : text->second;
+}
+
+std::wstring Win32Toolkit::pictureName(ElementId area) const {
+    const auto shown = pictures_.find(area);
+    const auto* picture =
+        shown == pictures_.end() ? nullptr : dynamic_cast<const Win32Picture*>(shown->second.get());
+    return picture ? toWide(resultPictureName(picture->id())) : std::wstring();
+}
+
 // ---- Port operations ----------------------------------------------------------
 
 void Win32Toolkit::makeTopmost() {
@@ -919,6 +965,7 @@ core::SelectionIndex Win32Toolkit::listIndex(ElementId list) const {
 void Win32Toolkit::setLabelText(ElementId label, std::string_view text) {
     labelTexts_[label] = toWide(text);
     invalidateElement(label);
+    accessibility_.textChanged(label);
 }
 
 // Showing paints the panel at once, so that it is on screen before a modal
@@ -929,6 +976,7 @@ void Win32Toolkit::setPanelVisible(ElementId panel, bool visible) {
     if (visible) {
         RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
     }
+    accessibility_.panelVisibilityChanged(panel, visible);
 }
 
 void Win32Toolkit::showPicture(ElementId area, std::unique_ptr<Picture> picture) {
@@ -936,13 +984,16 @@ void Win32Toolkit::showPicture(ElementId area, std::unique_ptr<Picture> picture)
         clearPicture(area);
         return;
     }
+    const bool shownBefore = pictures_.contains(area);
     pictures_[area] = std::move(picture);
     invalidateElement(area);
+    accessibility_.pictureChanged(area, shownBefore, true);
 }
 
 void Win32Toolkit::clearPicture(ElementId area) {
     if (pictures_.erase(area) > 0) {
         invalidateElement(area);
+        accessibility_.pictureChanged(area, true, false);
     }
 }
 
@@ -981,7 +1032,7 @@ std::unique_ptr<Picture> Win32Toolkit::loadBitmap(std::uint16_t id) {
     if (!bitmap) {
         return nullptr;
     }
-    return std::make_unique<Win32Picture>(static_cast<HBITMAP>(bitmap));
+    return std::make_unique<Win32Picture>(static_cast<HBITMAP>(bitmap), id);
 }
 
 // At the system's cursor size for the window's dpi; the 32 x 32 picture is

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "window/main_window.h"
+#include "window/win32/accessibility.h"
 #include "window/win32/background.h"
 #include "window/win32/colour_scheme.h"
 #include "window/win32/dpi.h"
@@ -21,14 +22,16 @@
 
 namespace brivana::window::win32 {
 
-// A bitmap from the resource section; deleted with its object.
+// A bitmap from the resource section, with its id; deleted with its object.
 class Win32Picture final : public Picture {
 public:
-    explicit Win32Picture(HBITMAP bitmap) : bitmap_(bitmap) {}
+    Win32Picture(HBITMAP bitmap, std::uint16_t id) : bitmap_(bitmap), id_(id) {}
     HBITMAP bitmap() const { return bitmap_.get(); }
+    std::uint16_t id() const { return id_; }
 
 private:
     GdiObject<HBITMAP> bitmap_;
+    std::uint16_t id_;
 };
 
 // A cursor from the resource section, with the id it was loaded by (to load
@@ -52,7 +55,7 @@ private:
 // window; without the paint buffer the window paints straight onto the screen.
 enum class CreationStep { Fonts, WindowClasses, Form, ElementWindows, PaintBuffer };
 
-class Win32Toolkit final : public ToolkitPort {
+class Win32Toolkit final : public ToolkitPort, private AccessibleWindow {
 public:
     // Whether the form is drawn in the layout's colours or the system's.
     using ColourModeQuery = ColourMode (*)();
@@ -88,8 +91,9 @@ public:
 
     // The window and its element windows (lists, panel, button), for tests.
     HWND window() const { return form_; }
-    HWND elementWindow(ElementId id) const;
-    int dpi() const { return dpi_; }
+    HWND elementWindow(ElementId id) const override;
+    int dpi() const override { return dpi_; }
+    const Accessibility& accessibility() const { return accessibility_; }
 
     void makeTopmost() override;
     void appendListEntry(ElementId list, std::string_view text) override;
@@ -153,6 +157,10 @@ private:
     bool pointerOverSurface() const;
     void showCurrentCursor() const;
 
+    void pressedByAssistiveTechnology(WPARAM element);
+    std::wstring labelText(ElementId label) const override;
+    std::wstring pictureName(ElementId area) const override;
+
     HINSTANCE module_;
     // The window's dpi; it changes when the window moves to a monitor of
     // another scale, and every pixel size is computed from it when needed.
@@ -182,6 +190,9 @@ private:
     bool tearingDown_ = false;
     ToolkitEvents* events_ = nullptr;
     std::wstring_view creationFailure_;
+    // Answers assistive technology; ends COM, when it began it, once the
+    // destructor has destroyed the window.
+    Accessibility accessibility_{*this};
 };
 
 // Tells the user, in a message box of its own, that the program cannot start

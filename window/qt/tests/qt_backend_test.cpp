@@ -9,6 +9,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -605,30 +606,279 @@ TEST_F(QtWindow, BothListsTypedGiveTheAgeWarningThenTheMonthWarning) {
 
 // ---- Accessibility ----------------------------------------------------------
 
-QString accessibleName(QWidget* widget) {
-    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(widget);
-    return face ? face->text(QAccessible::Name) : QString();
+QAccessibleInterface* accessibleOf(QWidget* widget) {
+    return QAccessible::queryAccessibleInterface(widget);
 }
 
-TEST_F(QtWindow, ElementsCarryTheirAccessibleNames) {
-    EXPECT_EQ(accessibleName(widget(ElementId::Label3)), "CONFERMA");
-    EXPECT_EQ(accessibleName(list(ElementId::Combo1)->lineEdit()),
-              QString::fromUtf8("Età del Concepimento"));
-    EXPECT_EQ(accessibleName(list(ElementId::Combo2)->lineEdit()), "Mese del Concepimento");
-    // The lists themselves: named after their labels, their text as the value.
-    QAccessibleInterface* ages = QAccessible::queryAccessibleInterface(list(ElementId::Combo1));
-    ASSERT_NE(ages, nullptr);
-    EXPECT_EQ(ages->role(), QAccessible::ComboBox);
-    EXPECT_EQ(ages->text(QAccessible::Name), QString::fromUtf8("Età del Concepimento"));
+std::vector<QAccessibleInterface*> childrenOf(QAccessibleInterface* parent) {
+    std::vector<QAccessibleInterface*> children;
+    for (int index = 0; index < parent->childCount(); ++index) {
+        children.push_back(parent->child(index));
+    }
+    return children;
+}
+
+// Every interface under `root`, `root` included.
+std::vector<QAccessibleInterface*> treeUnder(QAccessibleInterface* root) {
+    std::vector<QAccessibleInterface*> all{root};
+    for (std::size_t next = 0; next < all.size(); ++next) {
+        for (QAccessibleInterface* child : childrenOf(all[next])) {
+            if (child) {
+                all.push_back(child);
+            }
+        }
+    }
+    return all;
+}
+
+struct ShownElement {
+    QAccessible::Role role;
+    const char* name;
+};
+
+TEST_F(QtWindow, AssistiveTechnologyReadsTheWindowsElementsInReadingOrder) {
+    QAccessibleInterface* window = accessibleOf(form);
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->role(), QAccessible::Window);
+    EXPECT_EQ(window->text(QAccessible::Name), "Brivana");
+
+    // What is visible, line by line: each label before its list.
+    const ShownElement expected[] = {
+        {QAccessible::StaticText, "Età del Concepimento"},
+        {QAccessible::ComboBox, "Età del Concepimento"},
+        {QAccessible::StaticText, "Mese del Concepimento"},
+        {QAccessible::ComboBox, "Mese del Concepimento"},
+        {QAccessible::PushButton, "CONFERMA"},
+        {QAccessible::StaticText, brivana::window::kCreditLine.data()},
+    };
+    std::vector<std::pair<QAccessible::Role, QString>> visible;
+    const std::vector<QAccessibleInterface*> children = childrenOf(window);
+    for (std::size_t index = 0; index < children.size(); ++index) {
+        QAccessibleInterface* child = children[index];
+        ASSERT_NE(child, nullptr);
+        EXPECT_EQ(child->parent(), window);
+        EXPECT_EQ(window->indexOfChild(child), static_cast<int>(index));
+        if (!child->state().invisible) {
+            visible.emplace_back(child->role(), child->text(QAccessible::Name));
+        }
+    }
+    ASSERT_EQ(visible.size(), std::size(expected));
+    for (std::size_t i = 0; i < visible.size(); ++i) {
+        EXPECT_EQ(visible[i].first, expected[i].role) << i;
+        EXPECT_EQ(visible[i].second, QString::fromUtf8(expected[i].name)) << i;
+    }
+
+    // The lists: named by their labels, the text shown as their value, the
+    // label named as their label.
+    QAccessibleInterface* ages = accessibleOf(list(ElementId::Combo1));
     EXPECT_EQ(ages->text(QAccessible::Value), "18");
+    EXPECT_EQ(accessibleOf(list(ElementId::Combo2))->text(QAccessible::Value), "Gennaio");
     EXPECT_EQ(ages->childCount(), 2);
     EXPECT_EQ(ages->child(1)->object(), list(ElementId::Combo1)->lineEdit());
-    EXPECT_EQ(accessibleName(list(ElementId::Combo2)), "Mese del Concepimento");
-    EXPECT_EQ(accessibleName(widget(ElementId::Image1)), "");
+    EXPECT_EQ(ages->child(1)->text(QAccessible::Name), QString::fromUtf8("Età del Concepimento"));
+    const auto labelledBy = ages->relations(QAccessible::Label);
+    ASSERT_EQ(labelledBy.size(), 1);
+    EXPECT_EQ(labelledBy.front().first->object(), widget(ElementId::Label1));
+}
+
+TEST_F(QtWindow, NoInternalNameIsReadOutAndTheHiddenButtonIsNotThere) {
+    QStringList internalNames{QString::fromUtf8(kForm.name.data())};
+    for (const auto& spec : brivana::window::kLayout) {
+        internalNames << QString::fromUtf8(spec.name.data(),
+                                           static_cast<qsizetype>(spec.name.size()));
+    }
+    const auto checkTree = [&](const char* when) {
+        SCOPED_TRACE(when);
+        int buttons = 0;
+        for (QAccessibleInterface* node : treeUnder(accessibleOf(form))) {
+            for (const QAccessible::Text kind : {QAccessible::Name, QAccessible::Description,
+                                                 QAccessible::Value, QAccessible::Help}) {
+                EXPECT_FALSE(internalNames.contains(node->text(kind)))
+                    << node->text(kind).toStdString();
+            }
+            EXPECT_NE(node->object(), widget(ElementId::Command1));
+            buttons += node->role() == QAccessible::PushButton ? 1 : 0;
+            // Nothing invisible offers an action to press.
+            if (node->state().invisible && node->actionInterface()) {
+                EXPECT_FALSE(node->actionInterface()->actionNames().contains(
+                    QAccessibleActionInterface::pressAction()))
+                    << node->text(QAccessible::Name).toStdString();
+            }
+        }
+        EXPECT_EQ(buttons, 1) << "only CONFERMA is a button";
+    };
+    checkTree("at start-up, the panel's text not yet set");
+    typeInto(ElementId::Combo1, "99");
+    ASSERT_TRUE(confirmAnsweringWith(Qt::Key_Return).opened);
+    checkTree("after a warning");
+}
+
+TEST_F(QtWindow, TheWarningPanelsTextIsReadableWhileItShows) {
+    QAccessibleInterface* panel = accessibleOf(widget(ElementId::Frame1));
+    EXPECT_EQ(panel->text(QAccessible::Name), "ATTENZIONE");
+    EXPECT_TRUE(panel->state().invisible);
+
+    typeInto(ElementId::Combo2, "Brumaio");
+    BoxSeen seen;
+    QStringList textsWhileShown;
+    bool panelShown = false;
+    QTimer answer;
+    answer.setSingleShot(true);
+    QObject::connect(&answer, &QTimer::timeout, form, [&] {
+        panelShown = !panel->state().invisible;
+        for (QAccessibleInterface* child : childrenOf(panel)) {
+            if (!child->state().invisible) {
+                textsWhileShown << child->text(QAccessible::Name);
+            }
+        }
+        inspectBox(seen, Qt::Key_Return);
+    });
+    answer.start(0);
     confirm();
-    EXPECT_EQ(accessibleName(widget(ElementId::Image1)), "Femminuccia");
-    moveTo(at(2000, 500));
-    EXPECT_EQ(accessibleName(widget(ElementId::Image1)), "");
+    ASSERT_TRUE(seen.opened);
+    EXPECT_TRUE(panelShown);
+    EXPECT_EQ(textsWhileShown, QStringList({"Scegliere un Mese dall'elenco", "Premi ENTER"}));
+    EXPECT_TRUE(panel->state().invisible);
+}
+
+TEST_F(QtWindow, TheResultAreaIsAGraphicNamedAfterItsPictureAndAbsentWhileEmpty) {
+    QAccessibleInterface* result = accessibleOf(widget(ElementId::Image1));
+    ASSERT_NE(result, nullptr);
+    EXPECT_EQ(result->role(), QAccessible::Graphic);
+    EXPECT_TRUE(result->state().invisible);
+    EXPECT_EQ(result->text(QAccessible::Name), "");
+
+    confirm(); // 18, January
+    EXPECT_FALSE(result->state().invisible);
+    EXPECT_EQ(result->text(QAccessible::Name), "Femminuccia");
+    list(ElementId::Combo2)->setCurrentIndex(1);
+    confirm(); // 18, February
+    EXPECT_EQ(result->text(QAccessible::Name), "Maschietto");
+
+    moveTo(at(2000, 500)); // the top band clears the result
+    EXPECT_TRUE(result->state().invisible);
+    EXPECT_EQ(result->text(QAccessible::Name), "");
+}
+
+TEST_F(QtWindow, ConfermaIsAButtonWhosePressRunsTheConfirmOnceTheEventLoopTurns) {
+    QAccessibleInterface* conferma = accessibleOf(widget(ElementId::Label3));
+    ASSERT_NE(conferma, nullptr);
+    EXPECT_EQ(conferma->role(), QAccessible::PushButton);
+    EXPECT_EQ(conferma->text(QAccessible::Name), "CONFERMA");
+    EXPECT_FALSE(conferma->state().focusable) << "it stays a label that takes no focus";
+    QAccessibleActionInterface* actions = conferma->actionInterface();
+    ASSERT_NE(actions, nullptr);
+    EXPECT_EQ(actions->actionNames(), QStringList{QAccessibleActionInterface::pressAction()});
+    EXPECT_EQ(actions->localizedActionName(QAccessibleActionInterface::pressAction()), "Premi");
+    EXPECT_EQ(widget(ElementId::Label3)->focusPolicy(), Qt::NoFocus);
+
+    const struct {
+        int monthIndex;
+        const char* picture;
+    } cases[] = {{0, "Femminuccia"}, {1, "Maschietto"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.picture);
+        events.clicks.clear();
+        list(ElementId::Combo2)->setCurrentIndex(c.monthIndex);
+        actions->doAction(QAccessibleActionInterface::pressAction());
+        EXPECT_TRUE(events.clicks.empty()) << "the press ran before the event loop turned";
+        QCoreApplication::processEvents();
+        EXPECT_EQ(events.clicks, std::vector{ElementId::Label3});
+        EXPECT_EQ(label(ElementId::Image1)->accessibleName(), c.picture);
+    }
+}
+
+TEST_F(QtWindow, APressWithAWarningDueReturnsBeforeTheBoxAndOnlyOneBoxOpens) {
+    QAccessibleActionInterface* conferma =
+        accessibleOf(widget(ElementId::Label3))->actionInterface();
+    typeInto(ElementId::Combo1, "99");
+
+    // Had the press waited for the box, this timer would fire inside it and
+    // close it, so that the test ends instead of waiting for an answer.
+    bool pressWaitedForTheBox = false;
+    QTimer watchdog;
+    watchdog.setSingleShot(true);
+    QObject::connect(&watchdog, &QTimer::timeout, form, [&] {
+        if (QWidget* box = QApplication::activeModalWidget()) {
+            pressWaitedForTheBox = true;
+            box->close();
+        }
+    });
+    watchdog.start(0);
+    conferma->doAction(QAccessibleActionInterface::pressAction());
+    watchdog.stop();
+    ASSERT_FALSE(pressWaitedForTheBox) << "the press returned only once the box was closed";
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+
+    // While the box is open a second press, like a click on the window, does
+    // nothing: the box is answered once and no second box follows.
+    BoxSeen seen;
+    int boxes = 0;
+    QTimer answer;
+    answer.setInterval(0);
+    QObject::connect(&answer, &QTimer::timeout, form, [&] {
+        if (QApplication::activeModalWidget() && boxes++ == 0) {
+            conferma->doAction(QAccessibleActionInterface::pressAction());
+            QCoreApplication::processEvents();
+            inspectBox(seen, Qt::Key_Return);
+        }
+    });
+    answer.start();
+    QTest::qWait(50);
+    answer.stop();
+    QTest::qWait(50);
+
+    ASSERT_TRUE(seen.opened);
+    EXPECT_EQ(boxes, 1);
+    EXPECT_EQ(seen.text, QString::fromUtf8("Inserire un Età compresa fra i 18 e i 45 anni!"));
+    EXPECT_TRUE(seen.panelVisible);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_EQ(list(ElementId::Combo1)->currentText(), "18");
+    EXPECT_EQ(events.clicks, std::vector{ElementId::Label3});
+}
+
+TEST_F(QtWindow, TextSetThroughAssistiveTechnologySelectsTheEntryAsTypedTextDoes) {
+    const TypedCase cases[] = {{"Febbraio", 1}, {"febbraio", -1}, {"Dicembre", 11}};
+    QAccessibleInterface* field = accessibleOf(list(ElementId::Combo2)->lineEdit());
+    ASSERT_NE(field, nullptr);
+    ASSERT_NE(field->editableTextInterface(), nullptr);
+    for (const TypedCase& c : cases) {
+        const int length = field->textInterface()->characterCount();
+        field->editableTextInterface()->replaceText(0, length, QString::fromUtf8(c.text));
+        EXPECT_EQ(list(ElementId::Combo2)->currentText(), c.text);
+        EXPECT_EQ(toolkit.listIndex(ElementId::Combo2), c.index) << '"' << c.text << '"';
+    }
+}
+
+// ---- Texts ------------------------------------------------------------------
+
+// CTest runs this case again at the scales of high-resolution screens
+// (QT_SCALE_FACTOR), where the fonts are drawn at more pixels than at 96 dpi.
+TEST_F(QtWindow, EveryTextFitsItsRectangleOnOneLine) {
+    if (qEnvironmentVariableIsSet("QT_SCALE_FACTOR")) {
+        ASSERT_DOUBLE_EQ(form->devicePixelRatio(),
+                         qEnvironmentVariable("QT_SCALE_FACTOR").toDouble());
+    }
+    std::vector<std::pair<ElementId, QString>> texts;
+    for (const auto& spec : brivana::window::kLayout) {
+        if (spec.kind == brivana::window::ElementKind::Label && spec.id != ElementId::Label4) {
+            texts.emplace_back(spec.id, label(spec.id)->text());
+        }
+    }
+    for (const char* warning :
+         {"Inserire un Età compresa fra i 18 e i 45 anni!", "Scegliere un Mese dall'elenco"}) {
+        texts.emplace_back(ElementId::Label4, QString::fromUtf8(warning));
+    }
+    for (const auto& [id, text] : texts) {
+        QLabel* shown = label(id);
+        shown->setText(text);
+        const QFontMetricsF metrics(shown->font(), shown);
+        const QRect room = shown->contentsRect();
+        EXPECT_LE(metrics.horizontalAdvance(text), room.width()) << text.toStdString();
+        EXPECT_LE(metrics.height(), room.height()) << text.toStdString();
+        EXPECT_LE(shown->heightForWidth(room.width()), room.height())
+            << text.toStdString() << " wraps";
+    }
 }
 
 // ---- What the window looks like ---------------------------------------------
