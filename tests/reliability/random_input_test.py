@@ -59,6 +59,10 @@ PASTE_BYTES = 1 << 20
 # bursts move over this strip but do not click in it. The window has no action
 # there beyond what a move already does.
 NO_CLICK_STRIP = (180, 84, 268, 110)  # left, top, right, bottom
+# The narrower month warning's box puts its window icon on that band too, over
+# "CONFERMA" (x 26 to 40): a left click on it opens the same window menu as a
+# right click on the title bar (see below), with "Iconify" among its entries.
+NO_CLICK_ICON = (20, 84, 46, 110)
 # The boxes' title bars span the window's whole width there: a right click on
 # one opens the window manager's window menu, whose entries the next left
 # clicks could pick (roll up, move, send to the background). The window has
@@ -172,7 +176,7 @@ class RandomInputTest(unittest.TestCase):
             y = self.random.randrange(height)
             commands += ["mousemove", str(left + x), str(top + y)]
             roll = self.random.random()
-            if in_strip((x, y), NO_CLICK_STRIP) and roll < 0.32:
+            if (in_strip((x, y), NO_CLICK_STRIP) or in_strip((x, y), NO_CLICK_ICON)) and roll < 0.32:
                 continue
             if in_strip((x, y), NO_RIGHT_CLICK_BAND) and 0.3 <= roll < 0.32:
                 continue
