@@ -25,38 +25,19 @@
 
 #include <oleacc.h>
 
+#include "probe_json.h"
+
 #include <cstdio>
 #include <string>
 #include <vector>
 
 namespace {
 
-std::string utf8(const wchar_t* text, int length) {
-    if (!text || length <= 0) {
-        return {};
-    }
-    const int size = WideCharToMultiByte(CP_UTF8, 0, text, length, nullptr, 0, nullptr, nullptr);
-    std::string result(static_cast<std::size_t>(size), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text, length, result.data(), size, nullptr, nullptr);
-    return result;
-}
+using probe::jsonString;
 
-std::string jsonString(const std::string& text) {
-    std::string quoted = "\"";
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\') {
-            quoted += '\\';
-            quoted += c;
-        } else if (byte < 0x20) {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\u%04x", byte);
-            quoted += escaped;
-        } else {
-            quoted += c;
-        }
-    }
-    return quoted + "\"";
+std::string utf8(const wchar_t* text, int length) {
+    return text && length > 0 ? probe::utf8({text, static_cast<std::size_t>(length)})
+                              : std::string();
 }
 
 VARIANT childVariant(LONG id) {

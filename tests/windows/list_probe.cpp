@@ -10,41 +10,15 @@
 // Exit status: 0 when the window was found, 1 when it was not.
 #include <windows.h>
 
+#include "probe_json.h"
+
 #include <cstdio>
 #include <string>
 #include <vector>
 
 namespace {
 
-std::string utf8(const std::wstring& text) {
-    if (text.empty()) {
-        return {};
-    }
-    const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
-                                         nullptr, 0, nullptr, nullptr);
-    std::string result(static_cast<std::size_t>(size), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), result.data(), size,
-                        nullptr, nullptr);
-    return result;
-}
-
-std::string jsonString(const std::wstring& text) {
-    std::string quoted = "\"";
-    for (const char c : utf8(text)) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\') {
-            quoted += '\\';
-            quoted += c;
-        } else if (byte < 0x20) {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\u%04x", byte);
-            quoted += escaped;
-        } else {
-            quoted += c;
-        }
-    }
-    return quoted + "\"";
-}
+using probe::jsonString;
 
 // The window's text as its owner answers WM_GETTEXT.
 std::wstring windowText(HWND window) {
