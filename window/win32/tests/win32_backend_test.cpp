@@ -278,9 +278,7 @@ TEST_F(Win32Backend, ElementWindowsLieWhereTheDesignPutsThem) {
         const HWND window = element(expected.id);
         ASSERT_NE(window, nullptr);
         EXPECT_EQ(GetParent(window), form());
-        RECT place{};
-        GetWindowRect(window, &place);
-        MapWindowPoints(nullptr, form(), reinterpret_cast<POINT*>(&place), 2);
+        const RECT place = placeInClient(window, form());
         EXPECT_EQ(place.left, pixels(expected.twips.left));
         EXPECT_EQ(place.top, pixels(expected.twips.top));
         EXPECT_EQ(place.right, pixels(expected.twips.right));
@@ -683,8 +681,7 @@ TEST_F(Win32Backend, FormPaintsTheSameWithoutAPaintBuffer) {
     const Snapshot expected(form());
     RECT lists[2]{};
     for (int i = 0; const ElementId list : {ElementId::Combo1, ElementId::Combo2}) {
-        GetWindowRect(element(list), &lists[i]);
-        MapWindowPoints(nullptr, form(), reinterpret_cast<POINT*>(&lists[i++]), 2);
+        lists[i++] = placeInClient(element(list), form());
     }
     int differentBuffered = 0;
     int differentUnbuffered = 0;

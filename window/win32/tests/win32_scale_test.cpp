@@ -150,9 +150,7 @@ TEST(OpeningOnAMonitorOfAnotherScale, WindowIsLaidOutAtItsDpiAndCentred) {
     GetClientRect(form, &client);
     EXPECT_EQ(client.right, pixelsAt(4020, 144));
     EXPECT_EQ(client.bottom, pixelsAt(4890, 144));
-    RECT list{};
-    GetWindowRect(toolkit.elementWindow(ElementId::Combo2), &list);
-    MapWindowPoints(nullptr, form, reinterpret_cast<POINT*>(&list), 2);
+    const RECT list = placeInClient(toolkit.elementWindow(ElementId::Combo2), form);
     EXPECT_EQ(list.left, pixelsAt(2640, 144));
     EXPECT_EQ(list.bottom, pixelsAt(840 + 315, 144));
 
@@ -257,10 +255,7 @@ TEST_F(DpiChange, WindowSizeElementWindowsAndFontsFollowTheNewDpi) {
         EXPECT_EQ(client.bottom, pixels(4890));
         for (const Place& expected : places) {
             SCOPED_TRACE(testing::Message() << "element " << static_cast<int>(expected.id));
-            const HWND window = toolkit_.elementWindow(expected.id);
-            RECT place{};
-            GetWindowRect(window, &place);
-            MapWindowPoints(nullptr, form(), reinterpret_cast<POINT*>(&place), 2);
+            const RECT place = placeInClient(toolkit_.elementWindow(expected.id), form());
             EXPECT_EQ(place.left, pixels(expected.twips.left));
             EXPECT_EQ(place.top, pixels(expected.twips.top));
             EXPECT_EQ(place.right, pixels(expected.twips.right));

@@ -97,6 +97,14 @@ inline std::wstring textOf(HWND window) {
     return text;
 }
 
+// A child window's rectangle in its form's client coordinates.
+inline RECT placeInClient(HWND window, HWND form) {
+    RECT place{};
+    GetWindowRect(window, &place);
+    MapWindowPoints(nullptr, form, reinterpret_cast<POINT*>(&place), 2);
+    return place;
+}
+
 inline void pumpMessages() {
     MSG message{};
     while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
