@@ -611,8 +611,10 @@ QAccessibleInterface* accessibleOf(QWidget* widget) {
 }
 
 std::vector<QAccessibleInterface*> childrenOf(QAccessibleInterface* parent) {
+    const int count = parent->childCount();
     std::vector<QAccessibleInterface*> children;
-    for (int index = 0; index < parent->childCount(); ++index) {
+    children.reserve(static_cast<std::size_t>(std::max(count, 0)));
+    for (int index = 0; index < count; ++index) {
         children.push_back(parent->child(index));
     }
     return children;
