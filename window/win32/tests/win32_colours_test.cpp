@@ -9,7 +9,6 @@
 #include <commctrl.h>
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <cstdio>
 #include <optional>
 #include <utility>
@@ -203,10 +202,8 @@ bool same(Colour a, Colour b) {
 }
 
 // How many pixels of `shot` inside the twips rectangle have exactly `colour`.
-int pixelsOf(const Snapshot& shot, RECT twips, Colour colour, double dpi) {
-    const auto pixels = [dpi](int value) {
-        return static_cast<int>(std::lround(value * dpi / 1440.0));
-    };
+int pixelsOf(const Snapshot& shot, RECT twips, Colour colour, int dpi) {
+    const auto pixels = [dpi](int value) { return pixelsAt(value, dpi); };
     int count = 0;
     for (int y = pixels(twips.top); y < std::min(pixels(twips.bottom), shot.height()); ++y) {
         for (int x = pixels(twips.left); x < std::min(pixels(twips.right), shot.width()); ++x) {
@@ -249,9 +246,7 @@ protected:
     }
 
     HWND form() const { return toolkit_.window(); }
-    int pixels(int twips) const {
-        return static_cast<int>(std::lround(twips * toolkit_.dpi() / 1440.0));
-    }
+    int pixels(int twips) const { return pixelsAt(twips, toolkit_.dpi()); }
     Colour at(const Snapshot& shot, int leftTwips, int topTwips) const {
         return shot.at(pixels(leftTwips), pixels(topTwips));
     }

@@ -21,10 +21,6 @@ using namespace testing_support;
 
 constexpr int kScales[] = {96, 120, 144, 192};
 
-int pixelsAt(int twips, int dpi) {
-    return static_cast<int>(std::lround(twips * dpi / 1440.0));
-}
-
 std::string narrow(const std::wstring& text) {
     std::string result;
     for (const wchar_t character : text) {

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -95,6 +96,11 @@ inline std::wstring textOf(HWND window) {
     wchar_t text[256]{};
     SendMessageW(window, WM_GETTEXT, 256, reinterpret_cast<LPARAM>(text));
     return text;
+}
+
+// A length in twips as pixels at `dpi`, rounded to the nearest.
+inline int pixelsAt(int twips, int dpi) {
+    return static_cast<int>(std::lround(twips * dpi / 1440.0));
 }
 
 // A child window's rectangle in its form's client coordinates.
