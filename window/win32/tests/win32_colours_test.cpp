@@ -203,7 +203,9 @@ bool same(Colour a, Colour b) {
 
 // How many pixels of `shot` inside the twips rectangle have exactly `colour`.
 int pixelsOf(const Snapshot& shot, RECT twips, Colour colour, int dpi) {
-    const auto pixels = [dpi](int value) { return pixelsAt(value, dpi); };
+    const auto pixels = [dpi](int value) {
+        return pixelsAt(value, dpi);
+    };
     int count = 0;
     for (int y = pixels(twips.top); y < std::min(pixels(twips.bottom), shot.height()); ++y) {
         for (int x = pixels(twips.left); x < std::min(pixels(twips.right), shot.width()); ++x) {
