@@ -36,6 +36,10 @@ enum class ElementId {
 // Positions and sizes are in twips, 1/1440 inch: 15 twips per pixel at 96 dpi.
 inline constexpr int kTwipsPerInch = 1440;
 
+// The dpi the layout was drawn at: there, one background picture pixel lies
+// on one screen pixel.
+inline constexpr int kDesignDpi = 96;
+
 struct TwipsRect {
     int left = 0;
     int top = 0;

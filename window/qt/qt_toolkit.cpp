@@ -25,10 +25,6 @@ QString toQString(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-// The resolution the layout was designed at: one background picture pixel
-// per screen pixel.
-constexpr double kDesignDpi = 96.0;
-
 // Only the background's top-left part inside the client area is ever shown,
 // and only that part is decoded: the part the client area covers at 96 dpi,
 // which the window enlarges with itself on a finer screen. Calling libjpeg
@@ -42,7 +38,7 @@ QImage backgroundPicture() {
 
 double screenDpi() {
     const QScreen* screen = QGuiApplication::primaryScreen();
-    return screen ? screen->logicalDotsPerInchY() : kDesignDpi;
+    return screen ? screen->logicalDotsPerInchY() : static_cast<double>(kDesignDpi);
 }
 
 constexpr int kDesignedFrameSide = 45; // twips

@@ -1,6 +1,7 @@
 #include "window/win32/background_picture.h"
 
 #include "resources/resources.h"
+#include "window/layout.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -9,9 +10,10 @@ namespace brivana::window::win32 {
 
 namespace {
 
-// The visible part: 24 bits per pixel, each row padded to whole 32-bit words.
-constexpr LONG kWidth = 268;
-constexpr LONG kHeight = 326;
+// The visible part, the client area at the layout's own dpi: 24 bits per
+// pixel, each row padded to whole 32-bit words.
+constexpr LONG kWidth = twipsToPixels(kForm.clientWidth, kDesignDpi);
+constexpr LONG kHeight = twipsToPixels(kForm.clientHeight, kDesignDpi);
 constexpr DWORD kRowBytes = (kWidth * 3 + 3) / 4 * 4;
 constexpr DWORD kPixelBytes = kRowBytes * kHeight;
 

@@ -4,12 +4,11 @@
 // on Windows 7, where the system's one dpi stands in for them.
 #pragma once
 
+#include "window/layout.h"
+
 #include <windows.h>
 
 namespace brivana::window::win32 {
-
-// The dpi the layout's pixels are drawn for (15 twips a pixel).
-inline constexpr int kDesignDpi = 96;
 
 // The per-monitor calls, each null where the system lacks it.
 struct DpiFunctions {
