@@ -142,6 +142,13 @@ RECT screenRect(HWND window, RECT client) {
     return client;
 }
 
+// An element's child id among a surface's children in reading order: its
+// place counted from 1; CHILDID_SELF (0) when it is not among them.
+LONG childIdIn(const std::vector<ElementId>& children, ElementId id) {
+    const auto found = std::ranges::find(children, id);
+    return found == children.end() ? CHILDID_SELF : static_cast<LONG>(found - children.begin()) + 1;
+}
+
 using Connection = std::shared_ptr<const AccessibleWindow*>;
 
 // ---- The objects -------------------------------------------------------------------
@@ -606,11 +613,7 @@ private:
             });
     }
 
-    LONG childId(ElementId id) const {
-        const auto found = std::ranges::find(children_, id);
-        return found == children_.end() ? CHILDID_SELF
-                                        : static_cast<LONG>(found - children_.begin()) + 1;
-    }
+    LONG childId(ElementId id) const { return childIdIn(children_, id); }
 
     // An element window's own object; a painted element has none.
     HRESULT elementObject(ElementId id, IDispatch** object) const {
@@ -808,9 +811,7 @@ std::vector<ElementId> accessibleChildren(ElementId surface) {
 }
 
 LONG accessibleChildId(ElementId element) {
-    const auto order = accessibleChildren(accessibleSurface(element));
-    const auto found = std::ranges::find(order, element);
-    return found == order.end() ? CHILDID_SELF : static_cast<LONG>(found - order.begin()) + 1;
+    return childIdIn(accessibleChildren(accessibleSurface(element)), element);
 }
 
 // ---- Answering requests ------------------------------------------------------

@@ -481,6 +481,14 @@ std::optional<COLORREF> Win32Toolkit::colour(ElementId element, DrawnPart part) 
     return chosen ? std::optional(toColorRef(*chosen)) : std::nullopt;
 }
 
+// The element whose window `window` is; null for the form and for windows
+// not made from the layout.
+const ElementSpec* Win32Toolkit::elementOfWindow(HWND window) const {
+    const auto found = std::ranges::find_if(
+        windows_, [window](const auto& entry) { return entry.second == window; });
+    return found == windows_.end() ? nullptr : findElement(found->first);
+}
+
 HWND Win32Toolkit::elementWindow(ElementId id) const {
     if (id == ElementId::Form1) {
         return form_;
@@ -648,26 +656,22 @@ LRESULT Win32Toolkit::handleFormMessage(UINT message, WPARAM wParam, LPARAM lPar
 }
 
 LRESULT Win32Toolkit::handlePanelMessage(HWND panel, UINT message, WPARAM wParam, LPARAM lParam) {
+    const ElementSpec* spec = elementOfWindow(panel);
     switch (message) {
     case WM_ERASEBKGND:
         return 1;
     case WM_PAINT:
     case WM_PRINTCLIENT:
-        for (const ElementSpec& spec : kLayout) {
-            if (elementWindow(spec.id) != panel) {
-                continue;
-            }
+        if (spec) {
             paintFor(panel, message, wParam,
-                     [this, &spec](HDC dc, const RECT& client) { paintPanel(dc, client, spec); });
+                     [this, spec](HDC dc, const RECT& client) { paintPanel(dc, client, *spec); });
             return 0;
         }
         break;
     case WM_GETOBJECT:
-        for (const ElementSpec& spec : kLayout) {
-            if (elementWindow(spec.id) == panel) {
-                if (const LRESULT object = accessibility_.answerSurface(spec.id, wParam, lParam)) {
-                    return object;
-                }
+        if (spec) {
+            if (const LRESULT object = accessibility_.answerSurface(spec->id, wParam, lParam)) {
+                return object;
             }
         }
         break;
@@ -901,12 +905,10 @@ void Win32Toolkit::showCurrentCursor() const {
 // A press posted by an accessible object is a click on the element. Like a
 // click, it does nothing while a message box holds the window disabled.
 void Win32Toolkit::pressedByAssistiveTechnology(WPARAM element) {
-    for (const ElementSpec& spec : kLayout) {
-        if (static_cast<WPARAM>(spec.id) == element &&
-            accessibleKind(spec) == AccessibleKind::PushButton && events_ &&
-            IsWindowEnabled(form_)) {
-            events_->click(spec.id);
-        }
+    const ElementSpec* spec = findElement(static_cast<ElementId>(element));
+    if (spec && accessibleKind(*spec) == AccessibleKind::PushButton && events_ &&
+        IsWindowEnabled(form_)) {
+        events_->click(spec->id);
     }
 }
 

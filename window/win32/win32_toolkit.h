@@ -134,6 +134,7 @@ private:
 
     HFONT font(std::optional<FontSpec> spec) const;
     RECT pixelRect(const ElementSpec& spec) const;
+    const ElementSpec* elementOfWindow(HWND window) const;
     SIZE clientSize() const;
     std::optional<COLORREF> colour(ElementId element, DrawnPart part) const;
     void invalidateElement(ElementId id);
