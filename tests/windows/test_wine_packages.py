@@ -155,6 +155,15 @@ class PackageCase(WineCase):
         session.open_program(INSTALL_DIR + r"\Brivana.exe")
         self.assertEqual(session.list_texts(), ("18", "Gennaio"))
 
+    def installed_and_open(self):
+        """A new session with Brivana installed silently in Program Files and open; returns the session, the
+        installation folder and the installation's state as it then is."""
+        session = self.new_session()
+        install_dir = session.drive_c("Program Files", "Brivana")
+        self.install_silently(session)
+        self.open_installed_program(session)
+        return session, install_dir, installation_state(session, install_dir)
+
     def start_in_italian(self, session, command):
         """Starts a Windows program of the packages without waiting for it; returns its process."""
         env = {**session.env, **ITALIAN}
@@ -312,11 +321,7 @@ class InstallerTest(PackageCase):
 
 class OpenProgramTest(PackageCase):
     def test_silent_install_and_uninstall_change_nothing_while_brivana_is_open(self):
-        session = self.new_session()
-        install_dir = session.drive_c("Program Files", "Brivana")
-        self.install_silently(session)
-        self.open_installed_program(session)
-        before = installation_state(session, install_dir)
+        session, install_dir, before = self.installed_and_open()
 
         status = exit_status(session, [INSTALLER, "/S"])
         self.assertEqual(status, ABORTED, "the silent install over an open Brivana did not fail")
@@ -335,11 +340,7 @@ class OpenProgramTest(PackageCase):
         self.assertEqual(session.list_texts(), ("18", "Gennaio"), "Brivana did not stay open")
 
     def test_install_asks_to_close_brivana_and_annulla_changes_nothing(self):
-        session = self.new_session()
-        install_dir = session.drive_c("Program Files", "Brivana")
-        self.install_silently(session)
-        self.open_installed_program(session)
-        before = installation_state(session, install_dir)
+        session, install_dir, before = self.installed_and_open()
 
         installer = self.start_in_italian(session, [INSTALLER])
         window, controls, _ = self.wait_for_dialog(session, INSTALLER_TITLE, ["Riprova", "Annulla"])
@@ -351,11 +352,7 @@ class OpenProgramTest(PackageCase):
         self.assertEqual(session.list_texts(), ("18", "Gennaio"), "Brivana did not stay open")
 
     def test_uninstall_asks_until_brivana_is_closed(self):
-        session = self.new_session()
-        install_dir = session.drive_c("Program Files", "Brivana")
-        self.install_silently(session)
-        self.open_installed_program(session)
-        before = installation_state(session, install_dir)
+        session, install_dir, before = self.installed_and_open()
         (entry,) = before["entries"].values()
         uninstall = split_command(entry["UninstallString"][1])
 

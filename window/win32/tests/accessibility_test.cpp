@@ -23,6 +23,7 @@ namespace brivana::window::win32 {
 namespace {
 
 using testing_support::pumpMessages;
+using testing_support::RecordingEvents;
 
 // ---- Helpers --------------------------------------------------------------------
 
@@ -128,25 +129,6 @@ Found childObjectOf(IAccessible& object, LONG id) {
     found.id = id;
     return found;
 }
-
-// Counts the clicks the toolkit delivers and passes them on to the actions.
-class CountingEvents final : public ToolkitEvents {
-public:
-    explicit CountingEvents(ToolkitEvents& actions) : actions_(actions) {}
-    void load() override { actions_.load(); }
-    void click(ElementId element) override {
-        clicks.push_back(element);
-        actions_.click(element);
-    }
-    void mouseMove(ElementId element, const MouseMove& move) override {
-        actions_.mouseMove(element, move);
-    }
-
-    std::vector<ElementId> clicks;
-
-private:
-    ToolkitEvents& actions_;
-};
 
 // The events the program raises for its own windows, as a screen reader's
 // hook receives them.
@@ -280,7 +262,7 @@ protected:
 
     Win32Toolkit toolkit_{GetModuleHandleW(nullptr)};
     MainWindow actions_{toolkit_};
-    CountingEvents events_{actions_};
+    RecordingEvents events_{actions_};
     Accessible form_;
 };
 

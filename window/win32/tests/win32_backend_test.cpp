@@ -24,32 +24,6 @@ using namespace testing_support;
 
 // ---- Helpers --------------------------------------------------------------------
 
-// Forwards every notification to the actions and keeps a record of it.
-class RecordingEvents final : public ToolkitEvents {
-public:
-    explicit RecordingEvents(ToolkitEvents& actions) : actions_(actions) {}
-
-    void load() override { actions_.load(); }
-    void click(ElementId element) override {
-        clicks.push_back(element);
-        actions_.click(element);
-    }
-    void mouseMove(ElementId element, const MouseMove& move) override {
-        moves.push_back({element, move});
-        actions_.mouseMove(element, move);
-    }
-
-    struct Move {
-        ElementId element;
-        MouseMove move;
-    };
-    std::vector<ElementId> clicks;
-    std::vector<Move> moves;
-
-private:
-    ToolkitEvents& actions_;
-};
-
 // The message box of a warning, as found while it is open.
 struct OpenBox {
     bool found = false;

@@ -1,7 +1,8 @@
 // What the Win32 backend's tests share: reading back what a window paints,
-// colours, texts and the message queue; counting the GDI and USER objects the
-// process holds, to see whether repeated work leaves any behind; making a
-// step of the window's creation fail.
+// colours, texts and the message queue; recording what the window tells the
+// actions; counting the GDI and USER objects the process holds, to see
+// whether repeated work leaves any behind; making a step of the window's
+// creation fail.
 #pragma once
 
 #include "window/win32/win32_toolkit.h"
@@ -97,6 +98,32 @@ inline std::wstring textOf(HWND window) {
     SendMessageW(window, WM_GETTEXT, 256, reinterpret_cast<LPARAM>(text));
     return text;
 }
+
+// Forwards every notification to the actions and keeps a record of it.
+class RecordingEvents final : public ToolkitEvents {
+public:
+    explicit RecordingEvents(ToolkitEvents& actions) : actions_(actions) {}
+
+    void load() override { actions_.load(); }
+    void click(ElementId element) override {
+        clicks.push_back(element);
+        actions_.click(element);
+    }
+    void mouseMove(ElementId element, const MouseMove& move) override {
+        moves.push_back({element, move});
+        actions_.mouseMove(element, move);
+    }
+
+    struct Move {
+        ElementId element;
+        MouseMove move;
+    };
+    std::vector<ElementId> clicks;
+    std::vector<Move> moves;
+
+private:
+    ToolkitEvents& actions_;
+};
 
 // A length in twips as pixels at `dpi`, rounded to the nearest.
 inline int pixelsAt(int twips, int dpi) {
