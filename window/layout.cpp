@@ -5,7 +5,8 @@
 namespace brivana::window {
 
 const ElementSpec* findElement(ElementId id) {
-    const auto found = std::ranges::find(kLayout, id, &ElementSpec::id);
+    const auto found = std::find_if(kLayout.begin(), kLayout.end(),
+                                    [id](const ElementSpec& spec) { return spec.id == id; });
     return found != kLayout.end() ? &*found : nullptr;
 }
 

@@ -6,17 +6,6 @@
 
 namespace brivana::window {
 
-std::string_view resultPictureName(std::uint16_t bitmapId) {
-    switch (bitmapId) {
-    case resources::kMaleResultPictureId:
-        return "Maschietto";
-    case resources::kFemaleResultPictureId:
-        return "Femminuccia";
-    default:
-        return {};
-    }
-}
-
 void MainWindow::load() {
     loadAction();
 }

@@ -3,6 +3,7 @@
 // and keep no state between events.
 #pragma once
 
+#include "window/accessibility.h"
 #include "window/toolkit_port.h"
 
 #include <array>
@@ -18,10 +19,6 @@ inline constexpr std::array<std::string_view, 12> kMonthNames{
 // The label that stands in for the hidden button Command1: its click runs
 // the confirm action, and assistive technology presents it as a push button.
 inline constexpr ElementId kConfirmControl = ElementId::Label3;
-
-// The name a result picture is announced by, from its bitmap id; empty for
-// any other id.
-std::string_view resultPictureName(std::uint16_t bitmapId);
 
 class MainWindow final : public ToolkitEvents {
 public:
