@@ -1,6 +1,5 @@
 #include "window/win32/accessibility.h"
 
-#include "window/main_window.h"
 #include "window/win32/win32_support.h"
 
 #include <commctrl.h>
@@ -9,18 +8,22 @@
 
 #include <algorithm>
 #include <new>
-#include <tuple>
+#include <span>
 #include <utility>
 
 namespace brivana::window::win32 {
 
 namespace {
 
-// The verb assistive technology offers for the confirm control.
-constexpr wchar_t kPressVerb[] = L"Premi";
-
-// What an object answers once its window is gone.
+// What an object answers once its window is gone; a UI Automation provider
+// says it in its own words.
 constexpr HRESULT kGone = CO_E_OBJNOTCONNECTED;
+constexpr auto kElementGone = static_cast<HRESULT>(0x80040201); // UIA_E_ELEMENTNOTAVAILABLE
+
+// Raised for an object whose content a screen reader should read again
+// (EVENT_OBJECT_LIVEREGIONCHANGED). The headers name it only for Windows 8
+// and later; Windows 7 takes the event and passes it on unknown.
+constexpr DWORD kLiveRegionChanged = 0x8019;
 
 // ---- The runtime, looked up on first use ---------------------------------------
 
@@ -31,6 +34,7 @@ struct Runtime {
     HRESULT(WINAPI* coInitializeEx)(LPVOID, DWORD) = nullptr;
     void(WINAPI* coUninitialize)() = nullptr;
     BSTR(WINAPI* sysAllocString)(const OLECHAR*) = nullptr;
+    void(WINAPI* sysFreeString)(BSTR) = nullptr;
     LRESULT(WINAPI* lresultFromObject)(REFIID, WPARAM, LPUNKNOWN) = nullptr;
     HRESULT(WINAPI* createStdAccessibleObject)(HWND, LONG, REFIID, void**) = nullptr;
     HRESULT(WINAPI* accessibleObjectFromWindow)(HWND, DWORD, REFIID, void**) = nullptr;
@@ -50,6 +54,7 @@ Runtime loadRuntime() {
         lookUp(com, "CoInitializeEx", functions.coInitializeEx) &&
         lookUp(com, "CoUninitialize", functions.coUninitialize) &&
         lookUp(automation, "SysAllocString", functions.sysAllocString) &&
+        lookUp(automation, "SysFreeString", functions.sysFreeString) &&
         lookUp(accessibility, "LresultFromObject", functions.lresultFromObject) &&
         lookUp(accessibility, "CreateStdAccessibleObject", functions.createStdAccessibleObject) &&
         lookUp(accessibility, "AccessibleObjectFromWindow", functions.accessibleObjectFromWindow);
@@ -142,11 +147,55 @@ RECT screenRect(HWND window, RECT client) {
     return client;
 }
 
+// An element's rectangle at `dpi`, the part inside the client area of
+// `surface` (the window it lies on), in screen pixels.
+RECT visibleScreenRect(HWND surface, ElementId id, int dpi) {
+    const ElementSpec* spec = findElement(id);
+    if (!spec) {
+        return {};
+    }
+    const PixelRect pixels = toPixels(spec->rect, dpi);
+    const RECT place{pixels.left, pixels.top, pixels.left + pixels.width,
+                     pixels.top + pixels.height};
+    RECT client{};
+    GetClientRect(surface, &client);
+    RECT visible{};
+    IntersectRect(&visible, &place, &client);
+    return screenRect(surface, visible);
+}
+
+using Children = std::span<const AccessibleSpec>;
+
 // An element's child id among a surface's children in reading order: its
 // place counted from 1; CHILDID_SELF (0) when it is not among them.
-LONG childIdIn(const std::vector<ElementId>& children, ElementId id) {
-    const auto found = std::ranges::find(children, id);
+LONG childIdIn(Children children, ElementId id) {
+    const auto found = std::ranges::find(children, id, &AccessibleSpec::id);
     return found == children.end() ? CHILDID_SELF : static_cast<LONG>(found - children.begin()) + 1;
+}
+
+// The shared roles as Active Accessibility numbers them. The window itself
+// answers as its client area's object, which is what a client asks it for.
+LONG msaaRole(AccessibleRole role) {
+    switch (role) {
+    case AccessibleRole::Window:
+        return ROLE_SYSTEM_CLIENT;
+    case AccessibleRole::Grouping:
+        return ROLE_SYSTEM_GROUPING;
+    case AccessibleRole::StaticText:
+        return ROLE_SYSTEM_STATICTEXT;
+    case AccessibleRole::PushButton:
+        return ROLE_SYSTEM_PUSHBUTTON;
+    case AccessibleRole::ComboBox:
+        return ROLE_SYSTEM_COMBOBOX;
+    case AccessibleRole::Graphic:
+        return ROLE_SYSTEM_GRAPHIC;
+    }
+    return ROLE_SYSTEM_CLIENT;
+}
+
+// A label's text as it is read: nothing while it holds its placeholder.
+std::wstring readableLabelText(ElementId label, const std::wstring& text) {
+    return toWide(readableText(label, toUtf8(text)));
 }
 
 using Connection = std::shared_ptr<const AccessibleWindow*>;
@@ -338,7 +387,7 @@ public:
         if (!*target) {
             return E_INVALIDARG; // the surface is no child of itself
         }
-        if (accessibleKind(**target) != AccessibleKind::Window) {
+        if (!hasOwnWindow((*target)->id)) {
             return S_FALSE; // a simple child: this object answers for it
         }
         return elementObject((*target)->id, object);
@@ -351,7 +400,7 @@ public:
         *name = nullptr;
         return answer(
             child, [&] { return giveText(ownWindowText(hwnd()), name); },
-            [&](const ElementSpec& spec) { return giveText(elementName(spec), name); },
+            [&](const AccessibleSpec& spec) { return giveText(elementName(spec), name); },
             [&](IAccessible& object) {
                 return object.get_accName(childVariant(CHILDID_SELF), name);
             });
@@ -364,7 +413,7 @@ public:
         role->vt = VT_EMPTY;
         return answer(
             child, [&] { return giveInteger(surfaceRole(), role); },
-            [&](const ElementSpec& spec) { return giveInteger(elementRole(spec), role); },
+            [&](const AccessibleSpec& spec) { return giveInteger(msaaRole(spec.role), role); },
             [&](IAccessible& object) {
                 return object.get_accRole(childVariant(CHILDID_SELF), role);
             });
@@ -377,7 +426,7 @@ public:
         state->vt = VT_EMPTY;
         return answer(
             child, [&] { return AccessibleObject::get_accState(child, state); },
-            [&](const ElementSpec& spec) { return giveInteger(elementState(spec), state); },
+            [&](const AccessibleSpec& spec) { return giveInteger(elementState(spec), state); },
             [&](IAccessible& object) {
                 return object.get_accState(childVariant(CHILDID_SELF), state);
             });
@@ -390,9 +439,9 @@ public:
         *action = nullptr;
         return answer(
             child, [&] { return AccessibleObject::get_accDefaultAction(child, action); },
-            [&](const ElementSpec& spec) {
-                return accessibleKind(spec) == AccessibleKind::PushButton
-                           ? giveText(kPressVerb, action)
+            [&](const AccessibleSpec& spec) {
+                return spec.role == AccessibleRole::PushButton
+                           ? giveText(toWide(kPressActionName), action)
                            : DISP_E_MEMBERNOTFOUND;
             },
             [&](IAccessible& object) {
@@ -405,8 +454,8 @@ public:
     HRESULT STDMETHODCALLTYPE accDoDefaultAction(VARIANT child) override {
         return answer(
             child, [&] { return AccessibleObject::accDoDefaultAction(child); },
-            [&](const ElementSpec& spec) -> HRESULT {
-                if (accessibleKind(spec) != AccessibleKind::PushButton) {
+            [&](const AccessibleSpec& spec) -> HRESULT {
+                if (spec.role != AccessibleRole::PushButton) {
                     return DISP_E_MEMBERNOTFOUND;
                 }
                 const HWND form = window().elementWindow(ElementId::Form1);
@@ -427,8 +476,8 @@ public:
         *left = *top = *width = *height = 0;
         return answer(
             child, [&] { return AccessibleObject::accLocation(left, top, width, height, child); },
-            [&](const ElementSpec& spec) {
-                const RECT place = elementScreenRect(spec);
+            [&](const AccessibleSpec& spec) {
+                const RECT place = elementScreenRect(spec.id);
                 *left = place.left;
                 *top = place.top;
                 *width = place.right - place.left;
@@ -458,17 +507,18 @@ public:
             return S_FALSE;
         }
         const HWND under = ChildWindowFromPointEx(hwnd(), point, CWP_SKIPINVISIBLE);
-        for (const ElementId id : children_) {
-            if (under != hwnd() && window().elementWindow(id) == under) {
-                return giveChild(id, found);
+        for (const AccessibleSpec& spec : children_) {
+            if (under != hwnd() && window().elementWindow(spec.id) == under) {
+                return giveChild(spec.id, found);
             }
         }
-        for (const ElementSpec& spec : kLayout) {
-            const LONG id = childId(spec.id);
-            if (id != CHILDID_SELF && accessibleKind(spec) != AccessibleKind::Window &&
-                !(elementState(spec) & STATE_SYSTEM_INVISIBLE) &&
-                toPixels(spec.rect, window().dpi()).contains(point.x, point.y)) {
-                return giveChild(spec.id, found);
+        for (const ElementSpec& element : kLayout) {
+            const LONG id = childId(element.id);
+            if (id != CHILDID_SELF && !hasOwnWindow(element.id) &&
+                !(elementState(children_[static_cast<std::size_t>(id - 1)]) &
+                  STATE_SYSTEM_INVISIBLE) &&
+                toPixels(element.rect, window().dpi()).contains(point.x, point.y)) {
+                return giveChild(element.id, found);
             }
         }
         return giveInteger(CHILDID_SELF, found);
@@ -485,17 +535,16 @@ public:
         if (!target) {
             return connected() ? E_INVALIDARG : kGone;
         }
-        const ElementSpec* from = *target;
-        const auto position =
-            from ? std::ranges::find(children_, from->id) - children_.begin() : -1;
+        const AccessibleSpec* from = *target;
+        const auto position = from ? from - children_.data() : -1;
         switch (direction) {
         case NAVDIR_FIRSTCHILD:
         case NAVDIR_LASTCHILD:
             if (from || children_.empty()) {
                 return S_FALSE; // simple children have none; element windows answer for theirs
             }
-            return giveChild(direction == NAVDIR_FIRSTCHILD ? children_.front() : children_.back(),
-                             end);
+            return giveChild(
+                direction == NAVDIR_FIRSTCHILD ? children_.front().id : children_.back().id, end);
         case NAVDIR_NEXT:
         case NAVDIR_PREVIOUS: {
             if (!from) {
@@ -505,7 +554,7 @@ public:
             if (next < 0 || next >= static_cast<std::ptrdiff_t>(children_.size())) {
                 return S_FALSE;
             }
-            return giveChild(children_[static_cast<std::size_t>(next)], end);
+            return giveChild(children_[static_cast<std::size_t>(next)].id, end);
         }
         case NAVDIR_UP:
         case NAVDIR_DOWN:
@@ -539,7 +588,7 @@ public:
         *topic = 0;
         return answer(
             child, [&] { return AccessibleObject::get_accHelpTopic(file, child, topic); },
-            [](const ElementSpec&) { return DISP_E_MEMBERNOTFOUND; },
+            [](const AccessibleSpec&) { return DISP_E_MEMBERNOTFOUND; },
             [&](IAccessible& object) {
                 return object.get_accHelpTopic(file, childVariant(CHILDID_SELF), topic);
             });
@@ -547,7 +596,7 @@ public:
     HRESULT STDMETHODCALLTYPE accSelect(long flags, VARIANT child) override {
         return answer(
             child, [&] { return AccessibleObject::accSelect(flags, child); },
-            [](const ElementSpec&) { return DISP_E_MEMBERNOTFOUND; },
+            [](const AccessibleSpec&) { return DISP_E_MEMBERNOTFOUND; },
             [&](IAccessible& object) {
                 return object.accSelect(flags, childVariant(CHILDID_SELF));
             });
@@ -555,7 +604,7 @@ public:
     HRESULT STDMETHODCALLTYPE put_accValue(VARIANT child, BSTR value) override {
         return answer(
             child, [&] { return AccessibleObject::put_accValue(child, value); },
-            [](const ElementSpec&) { return DISP_E_MEMBERNOTFOUND; },
+            [](const AccessibleSpec&) { return DISP_E_MEMBERNOTFOUND; },
             [&](IAccessible& object) {
                 return object.put_accValue(childVariant(CHILDID_SELF), value);
             });
@@ -564,7 +613,7 @@ public:
 private:
     // What a child id names: one of the children, or the surface itself
     // (nullptr); nothing for an id that names neither.
-    std::optional<const ElementSpec*> resolve(const VARIANT& child) const {
+    std::optional<const AccessibleSpec*> resolve(const VARIANT& child) const {
         if (!connected() || child.vt != VT_I4 || child.lVal < 0 ||
             child.lVal > static_cast<LONG>(children_.size())) {
             return std::nullopt;
@@ -572,7 +621,7 @@ private:
         if (child.lVal == CHILDID_SELF) {
             return nullptr;
         }
-        return findElement(children_[static_cast<std::size_t>(child.lVal - 1)]);
+        return &children_[static_cast<std::size_t>(child.lVal - 1)];
     }
 
     // Runs the answer for the surface itself, for a painted element, or for
@@ -583,11 +632,11 @@ private:
         if (!target) {
             return connected() ? E_INVALIDARG : kGone;
         }
-        const ElementSpec* spec = *target;
+        const AccessibleSpec* spec = *target;
         if (!spec) {
             return self();
         }
-        if (accessibleKind(*spec) != AccessibleKind::Window) {
+        if (!hasOwnWindow(spec->id)) {
             return painted(*spec);
         }
         ComPointer<IDispatch> dispatch;
@@ -607,13 +656,17 @@ private:
         *text = nullptr;
         return answer(
             child, [&] { return delegate(method, child, text); },
-            [](const ElementSpec&) { return DISP_E_MEMBERNOTFOUND; },
+            [](const AccessibleSpec&) { return DISP_E_MEMBERNOTFOUND; },
             [&](IAccessible& object) {
                 return (object.*method)(childVariant(CHILDID_SELF), text);
             });
     }
 
     LONG childId(ElementId id) const { return childIdIn(children_, id); }
+
+    // The lists and the panel are windows of their own and answer for
+    // themselves; everything else the surface paints.
+    bool hasOwnWindow(ElementId id) const { return window().elementWindow(id) != nullptr; }
 
     // An element window's own object; a painted element has none.
     HRESULT elementObject(ElementId id, IDispatch** object) const {
@@ -629,7 +682,7 @@ private:
     // A child as clients take it: an element window as its object, a painted
     // element by its child id.
     HRESULT giveChild(ElementId id, VARIANT* out) const {
-        if (accessibleKind(*findElement(id)) == AccessibleKind::Window) {
+        if (hasOwnWindow(id)) {
             IDispatch* object = nullptr;
             if (SUCCEEDED(elementObject(id, &object)) && object) {
                 out->vt = VT_DISPATCH;
@@ -641,41 +694,38 @@ private:
     }
 
     LONG surfaceRole() const {
-        const ElementSpec* spec = findElement(surface_);
-        return spec && spec->kind == ElementKind::Panel ? ROLE_SYSTEM_GROUPING : ROLE_SYSTEM_CLIENT;
+        const AccessibleSpec* spec = findAccessible(surface_);
+        return spec ? msaaRole(spec->role) : ROLE_SYSTEM_CLIENT;
     }
 
-    static LONG elementRole(const ElementSpec& spec) {
-        switch (accessibleKind(spec)) {
-        case AccessibleKind::PushButton:
-            return ROLE_SYSTEM_PUSHBUTTON;
-        case AccessibleKind::Graphic:
-            return ROLE_SYSTEM_GRAPHIC;
-        default:
-            return ROLE_SYSTEM_STATICTEXT;
-        }
-    }
-
-    // A label's text, or the name of the picture an area shows. A text the
-    // design left as the element's own name (Label4's before its first
-    // warning) is a placeholder, never read out.
-    std::wstring elementName(const ElementSpec& spec) const {
-        if (accessibleKind(spec) == AccessibleKind::Graphic) {
+    // A painted element's name, from where the shared facts say it comes.
+    std::wstring elementName(const AccessibleSpec& spec) const {
+        switch (spec.name) {
+        case AccessibleNameSource::Picture:
             return window().pictureName(spec.id);
+        case AccessibleNameSource::LabelledBy: {
+            const ElementSpec* element = findElement(spec.id);
+            return element && element->look.labelledBy
+                       ? readableLabelText(*element->look.labelledBy,
+                                           window().labelText(*element->look.labelledBy))
+                       : std::wstring();
         }
-        std::wstring text = window().labelText(spec.id);
-        return text == toWide(spec.name) ? std::wstring() : text;
+        case AccessibleNameSource::Title:
+        case AccessibleNameSource::OwnText:
+            break;
+        }
+        return readableLabelText(spec.id, window().labelText(spec.id));
     }
 
-    LONG elementState(const ElementSpec& spec) const {
+    LONG elementState(const AccessibleSpec& spec) const {
         LONG state = 0;
-        const AccessibleKind kind = accessibleKind(spec);
-        const bool shown = IsWindowVisible(hwnd()) && (kind != AccessibleKind::Graphic ||
+        // A graphic is seen only while it shows a picture.
+        const bool shown = IsWindowVisible(hwnd()) && (spec.role != AccessibleRole::Graphic ||
                                                        !window().pictureName(spec.id).empty());
         if (!shown) {
             state |= STATE_SYSTEM_INVISIBLE;
         }
-        if (kind == AccessibleKind::PushButton) {
+        if (spec.role == AccessibleRole::PushButton) {
             // Like a click, a press does nothing while a message box holds
             // the window disabled.
             if (!IsWindowEnabled(window().elementWindow(ElementId::Form1))) {
@@ -689,36 +739,30 @@ private:
 
     // The element's rectangle at the window's current dpi, the part inside
     // the surface's client area, in screen pixels.
-    RECT elementScreenRect(const ElementSpec& spec) const {
-        const PixelRect pixels = toPixels(spec.rect, window().dpi());
-        const RECT place{pixels.left, pixels.top, pixels.left + pixels.width,
-                         pixels.top + pixels.height};
-        RECT client{};
-        GetClientRect(hwnd(), &client);
-        RECT visible{};
-        IntersectRect(&visible, &place, &client);
-        return screenRect(hwnd(), visible);
+    RECT elementScreenRect(ElementId id) const {
+        return visibleScreenRect(hwnd(), id, window().dpi());
     }
 
     ElementId surface_;
-    std::vector<ElementId> children_;
+    Children children_;
 };
 
 // A list or its text field: the system's object, named by the list's label,
-// and for the list itself a combo box whose value is the text it shows.
+// and for the list itself in the list's role, its value the text it shows.
 class LabelledAccessible final : public AccessibleObject {
 public:
     LabelledAccessible(Connection connection, HWND window, ComPointer<IAccessible> standard,
-                       ElementId label, bool isList)
+                       ElementId label, AccessibleRole role, bool isList)
         : AccessibleObject(std::move(connection), window, std::move(standard)), label_(label),
-          isList_(isList) {}
+          role_(role), isList_(isList) {}
 
     HRESULT STDMETHODCALLTYPE get_accName(VARIANT child, BSTR* name) override {
         if (!isSelf(child) || !name) {
             return AccessibleObject::get_accName(child, name);
         }
         *name = nullptr;
-        return connected() ? giveText(window().labelText(label_), name) : kGone;
+        return connected() ? giveText(readableLabelText(label_, window().labelText(label_)), name)
+                           : kGone;
     }
 
     HRESULT STDMETHODCALLTYPE get_accRole(VARIANT child, VARIANT* role) override {
@@ -726,7 +770,7 @@ public:
             return AccessibleObject::get_accRole(child, role);
         }
         role->vt = VT_EMPTY;
-        return connected() ? giveInteger(ROLE_SYSTEM_COMBOBOX, role) : kGone;
+        return connected() ? giveInteger(msaaRole(role_), role) : kGone;
     }
 
     HRESULT STDMETHODCALLTYPE get_accValue(VARIANT child, BSTR* value) override {
@@ -743,7 +787,236 @@ private:
     }
 
     ElementId label_;
+    AccessibleRole role_;
     bool isList_;
+};
+
+// The picture area whose picture names it: where a result appears.
+ElementId resultArea() {
+    const auto area =
+        std::ranges::find(kFormReadingOrder, AccessibleNameSource::Picture, &AccessibleSpec::name);
+    return area != kFormReadingOrder.end() ? area->id : ElementId::Form1;
+}
+
+// The announcement of a result: an alert named by the announced words, over
+// the result area, with no children and no action. Screen readers speak such
+// an alert when it is raised, wherever the focus is.
+class AnnouncementAccessible final : public AccessibleObject {
+public:
+    AnnouncementAccessible(Connection connection, HWND form, std::wstring words)
+        : AccessibleObject(std::move(connection), form, {}), words_(std::move(words)) {}
+
+    HRESULT STDMETHODCALLTYPE get_accParent(IDispatch** parent) override {
+        if (!parent) {
+            return E_POINTER;
+        }
+        *parent = nullptr;
+        return connected()
+                   ? runtime()->accessibleObjectFromWindow(hwnd(), static_cast<DWORD>(OBJID_CLIENT),
+                                                           IID_IDispatch,
+                                                           reinterpret_cast<void**>(parent))
+                   : kGone;
+    }
+    HRESULT STDMETHODCALLTYPE get_accChildCount(long* count) override {
+        if (!count) {
+            return E_POINTER;
+        }
+        *count = 0;
+        return connected() ? S_OK : kGone;
+    }
+    HRESULT STDMETHODCALLTYPE get_accChild(VARIANT, IDispatch** object) override {
+        if (!object) {
+            return E_POINTER;
+        }
+        *object = nullptr;
+        return connected() ? E_INVALIDARG : kGone;
+    }
+    HRESULT STDMETHODCALLTYPE get_accName(VARIANT child, BSTR* name) override {
+        return text(child, name, words_);
+    }
+    HRESULT STDMETHODCALLTYPE get_accRole(VARIANT child, VARIANT* role) override {
+        return integer(child, role, ROLE_SYSTEM_ALERT);
+    }
+    HRESULT STDMETHODCALLTYPE get_accState(VARIANT child, VARIANT* state) override {
+        return integer(child, state, STATE_SYSTEM_READONLY);
+    }
+    HRESULT STDMETHODCALLTYPE get_accValue(VARIANT child, BSTR* value) override {
+        return text(child, value, {});
+    }
+    HRESULT STDMETHODCALLTYPE get_accDescription(VARIANT child, BSTR* description) override {
+        return text(child, description, {});
+    }
+    HRESULT STDMETHODCALLTYPE get_accHelp(VARIANT child, BSTR* help) override {
+        return text(child, help, {});
+    }
+    HRESULT STDMETHODCALLTYPE get_accKeyboardShortcut(VARIANT child, BSTR* keys) override {
+        return text(child, keys, {});
+    }
+    HRESULT STDMETHODCALLTYPE get_accDefaultAction(VARIANT child, BSTR* action) override {
+        return text(child, action, {});
+    }
+    HRESULT STDMETHODCALLTYPE get_accFocus(VARIANT* focus) override { return nothing(focus); }
+    HRESULT STDMETHODCALLTYPE get_accSelection(VARIANT* selection) override {
+        return nothing(selection);
+    }
+    HRESULT STDMETHODCALLTYPE accLocation(long* left, long* top, long* width, long* height,
+                                          VARIANT child) override {
+        if (!left || !top || !width || !height) {
+            return E_POINTER;
+        }
+        *left = *top = *width = *height = 0;
+        if (const HRESULT refused = refusal(child); refused != S_OK) {
+            return refused;
+        }
+        const RECT place = visibleScreenRect(hwnd(), resultArea(), window().dpi());
+        *left = place.left;
+        *top = place.top;
+        *width = place.right - place.left;
+        *height = place.bottom - place.top;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE accNavigate(long, VARIANT start, VARIANT* end) override {
+        if (const HRESULT result = nothing(end); result != S_OK) {
+            return result;
+        }
+        const HRESULT refused = refusal(start);
+        return refused == S_OK ? S_FALSE : refused;
+    }
+    HRESULT STDMETHODCALLTYPE accHitTest(long, long, VARIANT* found) override {
+        const HRESULT result = nothing(found);
+        return result == S_OK ? S_FALSE : result;
+    }
+    HRESULT STDMETHODCALLTYPE accDoDefaultAction(VARIANT child) override {
+        const HRESULT refused = refusal(child);
+        return refused == S_OK ? DISP_E_MEMBERNOTFOUND : refused;
+    }
+    HRESULT STDMETHODCALLTYPE accSelect(long, VARIANT child) override {
+        return accDoDefaultAction(child);
+    }
+    HRESULT STDMETHODCALLTYPE put_accValue(VARIANT child, BSTR) override {
+        return accDoDefaultAction(child);
+    }
+    HRESULT STDMETHODCALLTYPE get_accHelpTopic(BSTR* file, VARIANT child, long* topic) override {
+        if (!file || !topic) {
+            return E_POINTER;
+        }
+        *file = nullptr;
+        *topic = 0;
+        return accDoDefaultAction(child);
+    }
+
+private:
+    // Why a call about `child` is refused: the window is gone, or the child
+    // is not the object itself (it has none); S_OK when it is answered.
+    HRESULT refusal(const VARIANT& child) const {
+        if (!connected()) {
+            return kGone;
+        }
+        return child.vt == VT_I4 && child.lVal == CHILDID_SELF ? S_OK : E_INVALIDARG;
+    }
+    HRESULT text(const VARIANT& child, BSTR* out, const std::wstring& value) const {
+        if (!out) {
+            return E_POINTER;
+        }
+        *out = nullptr;
+        const HRESULT refused = refusal(child);
+        return refused == S_OK ? giveText(value, out) : refused;
+    }
+    HRESULT integer(const VARIANT& child, VARIANT* out, LONG value) const {
+        if (!out) {
+            return E_POINTER;
+        }
+        out->vt = VT_EMPTY;
+        const HRESULT refused = refusal(child);
+        return refused == S_OK ? giveInteger(value, out) : refused;
+    }
+    HRESULT nothing(VARIANT* out) const {
+        if (!out) {
+            return E_POINTER;
+        }
+        out->vt = VT_EMPTY;
+        return connected() ? S_OK : kGone;
+    }
+
+    std::wstring words_;
+};
+
+// The window's element as UI Automation raises a notification from it: the
+// least a provider has to answer. It is hosted by the form's window, so UI
+// Automation takes everything else about the element (name, control type,
+// place) from the window's own element.
+class AnnouncementProvider final : public IRawElementProviderSimple {
+public:
+    AnnouncementProvider(Connection connection, HWND form, const UiaFunctions& functions)
+        : connection_(std::move(connection)), form_(form),
+          hostProviderFromHwnd_(functions.hostProviderFromHwnd) {}
+    virtual ~AnnouncementProvider() = default;
+    AnnouncementProvider(const AnnouncementProvider&) = delete;
+    AnnouncementProvider& operator=(const AnnouncementProvider&) = delete;
+
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
+        if (!object) {
+            return E_POINTER;
+        }
+        if (iid != IID_IUnknown && iid != IID_IRawElementProviderSimple) {
+            *object = nullptr;
+            return E_NOINTERFACE;
+        }
+        *object = static_cast<IRawElementProviderSimple*>(this);
+        AddRef();
+        return S_OK;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return ++references_; }
+    ULONG STDMETHODCALLTYPE Release() override {
+        const ULONG left = --references_;
+        if (left == 0) {
+            delete this;
+        }
+        return left;
+    }
+
+    // Served by this process, on the window's thread as COM's rules have it.
+    HRESULT STDMETHODCALLTYPE get_ProviderOptions(ProviderOptions* options) override {
+        if (!options) {
+            return E_POINTER;
+        }
+        *options = static_cast<ProviderOptions>(ProviderOptions_ServerSideProvider |
+                                                ProviderOptions_UseComThreading);
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE GetPatternProvider(PATTERNID, IUnknown** pattern) override {
+        if (!pattern) {
+            return E_POINTER;
+        }
+        *pattern = nullptr;
+        return gone() ? kElementGone : S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE GetPropertyValue(PROPERTYID, VARIANT* value) override {
+        if (!value) {
+            return E_POINTER;
+        }
+        value->vt = VT_EMPTY; // the host's element answers
+        return gone() ? kElementGone : S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE
+    get_HostRawElementProvider(IRawElementProviderSimple** host) override {
+        if (!host) {
+            return E_POINTER;
+        }
+        *host = nullptr;
+        if (gone()) {
+            return kElementGone;
+        }
+        return hostProviderFromHwnd_ ? hostProviderFromHwnd_(form_, host) : S_OK;
+    }
+
+private:
+    bool gone() const { return *connection_ == nullptr; }
+
+    Connection connection_;
+    HWND form_;
+    decltype(UiaFunctions::hostProviderFromHwnd) hostProviderFromHwnd_;
+    ULONG references_ = 1;
 };
 
 // Hands a new object to the client that sent WM_GETOBJECT; the object lives
@@ -769,49 +1042,9 @@ ComPointer<IAccessible> standardObject(HWND window) {
 
 } // namespace
 
-// ---- What is exposed, from the layout -----------------------------------------
-
-AccessibleKind accessibleKind(const ElementSpec& spec) {
-    switch (spec.kind) {
-    case ElementKind::Label:
-        return spec.id == kConfirmControl ? AccessibleKind::PushButton : AccessibleKind::StaticText;
-    case ElementKind::PictureArea:
-        return AccessibleKind::Graphic;
-    case ElementKind::DropDownList:
-    case ElementKind::Panel:
-        return AccessibleKind::Window;
-    case ElementKind::Rectangle:  // drawing only
-    case ElementKind::PushButton: // never shown: the confirm control stands in for it
-        return AccessibleKind::Left;
-    }
-    return AccessibleKind::Left;
-}
-
-ElementId accessibleSurface(ElementId element) {
-    const ElementSpec* spec = findElement(element);
-    return spec && spec->parent ? *spec->parent : ElementId::Form1;
-}
-
-std::vector<ElementId> accessibleChildren(ElementId surface) {
-    const auto readingPlace = [](ElementId id) {
-        const ElementSpec& spec = *findElement(id);
-        return std::tuple(spec.tabIndex == kNoTabIndex, spec.tabIndex, spec.rect.top,
-                          spec.rect.left);
-    };
-    std::vector<ElementId> order;
-    for (const ElementSpec& spec : kLayout) {
-        if (spec.parent.value_or(ElementId::Form1) == surface &&
-            accessibleKind(spec) != AccessibleKind::Left) {
-            const auto place =
-                std::ranges::upper_bound(order, readingPlace(spec.id), {}, readingPlace);
-            order.insert(place, spec.id);
-        }
-    }
-    return order;
-}
-
 LONG accessibleChildId(ElementId element) {
-    return childIdIn(accessibleChildren(accessibleSurface(element)), element);
+    const std::optional<int> place = readingPlace(element);
+    return place ? static_cast<LONG>(*place) + 1 : CHILDID_SELF;
 }
 
 // ---- Answering requests ------------------------------------------------------
@@ -843,6 +1076,10 @@ bool Accessibility::ready() {
 }
 
 LRESULT Accessibility::answerSurface(ElementId surface, WPARAM wParam, LPARAM lParam) {
+    if (surface == ElementId::Form1 &&
+        static_cast<DWORD>(lParam) == static_cast<DWORD>(kAnnouncementObjectId)) {
+        return answerAnnouncement(wParam);
+    }
     const HWND window = window_.elementWindow(surface);
     if (!asksForClient(lParam) || !window || !ready()) {
         return 0;
@@ -880,7 +1117,9 @@ LRESULT CALLBACK Accessibility::listProcedure(HWND window, UINT message, WPARAM 
 
 LRESULT Accessibility::answerList(HWND window, ElementId list, WPARAM wParam, LPARAM lParam) {
     const ElementSpec* spec = findElement(list);
-    if (!asksForClient(lParam) || !spec || !spec->look.labelledBy || !ready()) {
+    const AccessibleSpec* exposed = findAccessible(list);
+    if (!asksForClient(lParam) || !spec || !spec->look.labelledBy || !exposed ||
+        exposed->name != AccessibleNameSource::LabelledBy || !ready()) {
         return 0;
     }
     ComPointer<IAccessible> standard = standardObject(window);
@@ -888,8 +1127,19 @@ LRESULT Accessibility::answerList(HWND window, ElementId list, WPARAM wParam, LP
         return 0;
     }
     const bool isList = window == window_.elementWindow(list);
-    return handOut(new (std::nothrow) LabelledAccessible(connection_, window, std::move(standard),
-                                                         *spec->look.labelledBy, isList),
+    return handOut(new (std::nothrow)
+                       LabelledAccessible(connection_, window, std::move(standard),
+                                          *spec->look.labelledBy, exposed->role, isList),
+                   wParam);
+}
+
+// Nothing to hand out before the first announcement.
+LRESULT Accessibility::answerAnnouncement(WPARAM wParam) {
+    const HWND form = window_.elementWindow(ElementId::Form1);
+    if (announced_.empty() || !form || !ready()) {
+        return 0;
+    }
+    return handOut(new (std::nothrow) AnnouncementAccessible(connection_, form, announced_),
                    wParam);
 }
 
@@ -922,6 +1172,75 @@ void Accessibility::panelVisibilityChanged(ElementId panel, bool visible) const 
         NotifyWinEvent(visible ? EVENT_OBJECT_SHOW : EVENT_OBJECT_HIDE, window, OBJID_CLIENT,
                        CHILDID_SELF);
     }
+}
+
+// The words stay the announcement object's name until the next result, so
+// that a screen reader that reads it a moment later still finds them.
+void Accessibility::announce(const std::wstring& words) {
+    const HWND form = window_.elementWindow(ElementId::Form1);
+    if (words.empty() || !form) {
+        return;
+    }
+    announced_ = words;
+    NotifyWinEvent(EVENT_SYSTEM_ALERT, form, kAnnouncementObjectId, CHILDID_SELF);
+    NotifyWinEvent(kLiveRegionChanged, form, kAnnouncementObjectId, CHILDID_SELF);
+    notifyUiAutomation(words);
+}
+
+// Only once assistive technology has asked for the window: COM runs on this
+// thread then, and a run without assistive technology never loads UI
+// Automation. Nothing is raised where no client listens.
+void Accessibility::notifyUiAutomation(const std::wstring& words) const {
+    if (com_ != ComState::Initialised && com_ != ComState::Borrowed) {
+        return;
+    }
+    const UiaFunctions& uia = uiaFunctions();
+    if (!uia.raiseNotificationEvent || (uia.clientsAreListening && !uia.clientsAreListening())) {
+        return;
+    }
+    ComPointer<IRawElementProviderSimple> provider;
+    *provider.put() = new (std::nothrow)
+        AnnouncementProvider(connection_, window_.elementWindow(ElementId::Form1), uia);
+    const Runtime& functions = *runtime();
+    const BSTR text = functions.sysAllocString(words.c_str());
+    const BSTR activity = functions.sysAllocString(kAnnouncementActivity);
+    if (provider && text && activity) {
+        uia.raiseNotificationEvent(provider.get(), kAnnouncementKind, kAnnouncementProcessing, text,
+                                   activity);
+    }
+    functions.sysFreeString(text);
+    functions.sysFreeString(activity);
+}
+
+// ---- UI Automation, looked up on first use ----------------------------------------
+
+namespace {
+
+UiaFunctions lookUpUia() {
+    // From the system folder only, like every library loaded at run time.
+    const HMODULE core = loadSystemLibrary(L"uiautomationcore.dll");
+    UiaFunctions functions;
+    lookUp(core, "UiaClientsAreListening", functions.clientsAreListening);
+    lookUp(core, "UiaHostProviderFromHwnd", functions.hostProviderFromHwnd);
+    lookUp(core, "UiaRaiseNotificationEvent", functions.raiseNotificationEvent);
+    return functions;
+}
+
+const UiaFunctions* uiaFunctionsForTests = nullptr;
+
+} // namespace
+
+const UiaFunctions& UiaFunctions::ofSystem() {
+    static const UiaFunctions functions = lookUpUia();
+    return functions;
+}
+
+void Accessibility::useUiaFunctionsForTests(const UiaFunctions* functions) {
+    uiaFunctionsForTests = functions;
+}
+
+const UiaFunctions& Accessibility::uiaFunctions() {
+    return uiaFunctionsForTests ? *uiaFunctionsForTests : UiaFunctions::ofSystem();
 }
 
 } // namespace brivana::window::win32

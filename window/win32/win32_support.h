@@ -14,6 +14,9 @@ namespace brivana::window::win32 {
 // The shared code's UTF-8 text as the UTF-16 the system's calls take.
 std::wstring toWide(std::string_view text);
 
+// The system's UTF-16 text as the UTF-8 the shared code takes.
+std::string toUtf8(std::wstring_view text);
+
 // A function of the system DLL `module` (null: none), looked up at run time;
 // null where this Windows lacks it. For calls newer than Windows 7, which the
 // import table must not name: the program would not load there at all.

@@ -191,15 +191,28 @@ std::vector<Win32Toolkit::LoadedFont> Win32Toolkit::makeFonts(int dpi) {
     return fonts;
 }
 
-// The icon group at the system's big and small icon sizes.
+// The icon group at the system's big and small icon sizes for the window's
+// dpi. Icons loaded before are replaced, on the window and its class, and
+// destroyed once nothing shows them any more.
 void Win32Toolkit::loadProgramIcons() {
     const auto load = [this](int widthMetric, int heightMetric) {
         return static_cast<HICON>(LoadImageW(module_, MAKEINTRESOURCEW(resources::kProgramIconId),
-                                             IMAGE_ICON, GetSystemMetrics(widthMetric),
-                                             GetSystemMetrics(heightMetric), 0));
+                                             IMAGE_ICON, systemMetric(widthMetric, dpi_),
+                                             systemMetric(heightMetric, dpi_), 0));
     };
-    bigIcon_ = load(SM_CXICON, SM_CYICON);
-    smallIcon_ = load(SM_CXSMICON, SM_CYSMICON);
+    const HICON previousBig = std::exchange(bigIcon_, load(SM_CXICON, SM_CYICON));
+    const HICON previousSmall = std::exchange(smallIcon_, load(SM_CXSMICON, SM_CYSMICON));
+    if (form_) {
+        SendMessageW(form_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(bigIcon_));
+        SendMessageW(form_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(smallIcon_));
+        SetClassLongPtrW(form_, GCLP_HICON, reinterpret_cast<LONG_PTR>(bigIcon_));
+        SetClassLongPtrW(form_, GCLP_HICONSM, reinterpret_cast<LONG_PTR>(smallIcon_));
+    }
+    for (const HICON previous : {previousBig, previousSmall}) {
+        if (previous) {
+            DestroyIcon(previous);
+        }
+    }
 }
 
 Win32Toolkit::~Win32Toolkit() {
@@ -394,13 +407,15 @@ void Win32Toolkit::followMonitorDpi(const DpiFunctions& functions) {
 }
 
 // Everything measured in pixels follows the new dpi: fonts, the element
-// windows, the background and the hand cursor; then the window takes the
-// place the system suggests, with its client area at the layout's size.
+// windows, the background, the title bar's icons and the hand cursor; then
+// the window takes the place the system suggests, with its client area at
+// the layout's size.
 void Win32Toolkit::applyDpi(int dpi, const RECT* suggested) {
     dpi_ = dpi;
     // The controls hold the old fonts until they are given the new ones.
     const std::vector<LoadedFont> previousFonts = std::exchange(fonts_, makeFonts(dpi));
     background_.setDpi(dpi);
+    loadProgramIcons();
     for (const ElementSpec& spec : kLayout) {
         if (const HWND window = spec.parent ? nullptr : elementWindow(spec.id)) {
             placeElementWindow(window, spec);
@@ -802,7 +817,8 @@ void Win32Toolkit::paintLabel(HDC dc, const ElementSpec& spec) const {
               alignment | DT_TOP | DT_WORDBREAK | DT_NOPREFIX);
 }
 
-// An optional solid fill and a thin outline just inside the edges.
+// An optional solid fill and a thin outline just inside the edges: one
+// pixel wide at 96 dpi, as much wider as the window is scaled, rounded.
 void Win32Toolkit::paintRectangle(HDC dc, const ElementSpec& spec) const {
     const RECT place = pixelRect(spec);
     if (const auto fill = colour(spec.id, DrawnPart::Fill)) {
@@ -811,8 +827,16 @@ void Win32Toolkit::paintRectangle(HDC dc, const ElementSpec& spec) const {
     }
     if (const auto outline = colour(spec.id, DrawnPart::Outline)) {
         const GdiObject<HBRUSH> brush(CreateSolidBrush(*outline));
-        FrameRect(dc, &place, brush.get());
+        RECT ring = place;
+        for (int width = outlineWidth(); width > 0 && !IsRectEmpty(&ring); --width) {
+            FrameRect(dc, &ring, brush.get());
+            InflateRect(&ring, -1, -1);
+        }
     }
+}
+
+int Win32Toolkit::outlineWidth() const {
+    return std::max(1, scaleFromDesign(1, dpi_));
 }
 
 // The picture stretched to exactly the area's rectangle.
@@ -905,9 +929,8 @@ void Win32Toolkit::showCurrentCursor() const {
 // A press posted by an accessible object is a click on the element. Like a
 // click, it does nothing while a message box holds the window disabled.
 void Win32Toolkit::pressedByAssistiveTechnology(WPARAM element) {
-    const ElementSpec* spec = findElement(static_cast<ElementId>(element));
-    if (spec && accessibleKind(*spec) == AccessibleKind::PushButton && events_ &&
-        IsWindowEnabled(form_)) {
+    const AccessibleSpec* spec = findAccessible(static_cast<ElementId>(element));
+    if (spec && spec->role == AccessibleRole::PushButton && events_ && IsWindowEnabled(form_)) {
         events_->click(spec->id);
     }
 }
@@ -981,15 +1004,20 @@ void Win32Toolkit::setPanelVisible(ElementId panel, bool visible) {
     accessibility_.panelVisibilityChanged(panel, visible);
 }
 
+// A result picture is announced each time it is shown, also when it
+// replaces the same picture.
 void Win32Toolkit::showPicture(ElementId area, std::unique_ptr<Picture> picture) {
-    if (!dynamic_cast<const Win32Picture*>(picture.get())) {
+    const auto* shown = dynamic_cast<const Win32Picture*>(picture.get());
+    if (!shown) {
         clearPicture(area);
         return;
     }
+    const std::wstring announcement = toWide(resultAnnouncement(shown->id()));
     const bool shownBefore = pictures_.contains(area);
     pictures_[area] = std::move(picture);
     invalidateElement(area);
     accessibility_.pictureChanged(area, shownBefore, true);
+    accessibility_.announce(announcement);
 }
 
 void Win32Toolkit::clearPicture(ElementId area) {

@@ -149,6 +149,7 @@ private:
     void paintElements(HDC dc, std::optional<ElementId> parent) const;
     void paintLabel(HDC dc, const ElementSpec& spec) const;
     void paintRectangle(HDC dc, const ElementSpec& spec) const;
+    int outlineWidth() const;
     void paintPicture(HDC dc, const ElementSpec& spec) const;
 
     void mouseMoved(WPARAM keys, int x, int y);

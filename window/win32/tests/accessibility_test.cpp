@@ -2,15 +2,19 @@
 // in-process: the objects the form, the panel and the lists answer with,
 // their children in reading order, names, roles, states, locations, hit
 // tests and navigation, the press of "CONFERMA" posted to the form, the
-// change notifications, and objects outliving the window. Expected texts,
-// places and order are the window design's own, written out here.
+// change notifications, the result announced as an alert and through a
+// UI Automation notification (with a stand-in for the system's call, which
+// Wine lacks), and objects outliving the window. Expected texts, places and
+// order are the window design's own, written out here.
 #include "window/win32/tests/win32_test_support.h"
 #include "window/win32/win32_toolkit.h"
 
 #include <gtest/gtest.h>
 
 #include <oleacc.h>
+#include <uiautomationcore.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <optional>
@@ -22,6 +26,7 @@
 namespace brivana::window::win32 {
 namespace {
 
+using testing_support::pixelsAt;
 using testing_support::pumpMessages;
 using testing_support::RecordingEvents;
 
@@ -141,34 +146,47 @@ public:
         LONG child;
         friend bool operator==(const Event&, const Event&) = default;
         friend void PrintTo(const Event& seen, std::ostream* out) {
-            const char* name = seen.event == EVENT_OBJECT_SHOW   ? "show"
-                               : seen.event == EVENT_OBJECT_HIDE ? "hide"
-                                                                 : "name change";
-            *out << name << " of child " << seen.child;
+            const char* name = seen.event == EVENT_OBJECT_SHOW         ? "show"
+                               : seen.event == EVENT_OBJECT_HIDE       ? "hide"
+                               : seen.event == EVENT_SYSTEM_ALERT      ? "alert"
+                               : seen.event == kLiveRegionChangedEvent ? "live region change"
+                                                                       : "name change";
+            *out << name << " of object " << seen.object << ", child " << seen.child;
         }
     };
 
+    // EVENT_OBJECT_LIVEREGIONCHANGED, which the headers name only for Windows 8.
+    static constexpr DWORD kLiveRegionChangedEvent = 0x8019;
+
     EventRecorder() {
         active_ = this;
-        hook_ = SetWinEventHook(EVENT_OBJECT_SHOW, EVENT_OBJECT_NAMECHANGE, nullptr, onEvent,
-                                GetCurrentProcessId(), 0, WINEVENT_OUTOFCONTEXT);
+        using Range = std::pair<DWORD, DWORD>;
+        for (const auto& [first, last] : {Range{EVENT_SYSTEM_ALERT, EVENT_SYSTEM_ALERT},
+                                          Range{EVENT_OBJECT_SHOW, kLiveRegionChangedEvent}}) {
+            hooks_.push_back(SetWinEventHook(first, last, nullptr, onEvent, GetCurrentProcessId(),
+                                             0, WINEVENT_OUTOFCONTEXT));
+        }
     }
     ~EventRecorder() {
-        UnhookWinEvent(hook_);
+        for (const HWINEVENTHOOK hook : hooks_) {
+            UnhookWinEvent(hook);
+        }
         active_ = nullptr;
     }
     EventRecorder(const EventRecorder&) = delete;
     EventRecorder& operator=(const EventRecorder&) = delete;
 
-    bool hooked() const { return hook_ != nullptr; }
+    bool hooked() const {
+        return std::ranges::none_of(hooks_, [](HWINEVENTHOOK hook) { return hook == nullptr; });
+    }
 
-    // The events about `window` so far; the hook is called as messages are
-    // pumped.
-    std::vector<Event> about(HWND window) {
+    // The events about `object` of `window` so far (its client area unless
+    // said otherwise); the hook is called as messages are pumped.
+    std::vector<Event> about(HWND window, LONG object = OBJID_CLIENT) {
         pumpMessages();
         std::vector<Event> seen;
         for (const Event& event : events_) {
-            if (event.window == window && event.object == OBJID_CLIENT) {
+            if (event.window == window && event.object == object) {
                 seen.push_back(event);
             }
         }
@@ -180,30 +198,31 @@ private:
     static void CALLBACK onEvent(HWINEVENTHOOK, DWORD event, HWND window, LONG object, LONG child,
                                  DWORD, DWORD) {
         if (active_ && (event == EVENT_OBJECT_SHOW || event == EVENT_OBJECT_HIDE ||
-                        event == EVENT_OBJECT_NAMECHANGE)) {
+                        event == EVENT_OBJECT_NAMECHANGE || event == EVENT_SYSTEM_ALERT ||
+                        event == kLiveRegionChangedEvent)) {
             active_->events_.push_back({event, window, object, child});
         }
     }
 
     static inline EventRecorder* active_ = nullptr;
-    HWINEVENTHOOK hook_ = nullptr;
+    std::vector<HWINEVENTHOOK> hooks_;
     std::vector<Event> events_;
 };
 
-// The children of the form in reading order: the keyboard order first
-// (Combo1 0, Combo2 1, Label1 3, Label2 4, Label3 5, Label5 6, Frame1 7;
-// Command1, 2, is never shown), then the picture areas from top to bottom.
+// The children of the form in reading order: each label before the list it
+// names, then the confirm control, the result area, the warning panel and
+// the credit line. The hidden button and the top band's hover area, which
+// never holds a picture, are not there.
 enum FormChild : LONG {
-    kAgeList = 1,
-    kMonthList,
-    kAgeLabel,
+    kAgeLabel = 1,
+    kAgeList,
     kMonthLabel,
+    kMonthList,
     kConfirm,
-    kCredit,
-    kPanel,
-    kTopBand,
     kResultArea,
-    kFormChildren = kResultArea,
+    kPanel,
+    kCredit,
+    kFormChildren = kCredit,
 };
 
 const std::wstring kAgeText = L"Et\u00e0 del Concepimento";
@@ -282,15 +301,14 @@ TEST_F(Win32Accessibility, FormIsTheClientNamedBrivanaWithItsElementsInReadingOr
         std::wstring name;
     };
     const Case cases[] = {
-        {kAgeList, true, ROLE_SYSTEM_COMBOBOX, kAgeText},
-        {kMonthList, true, ROLE_SYSTEM_COMBOBOX, kMonthText},
         {kAgeLabel, false, ROLE_SYSTEM_STATICTEXT, kAgeText},
+        {kAgeList, true, ROLE_SYSTEM_COMBOBOX, kAgeText},
         {kMonthLabel, false, ROLE_SYSTEM_STATICTEXT, kMonthText},
+        {kMonthList, true, ROLE_SYSTEM_COMBOBOX, kMonthText},
         {kConfirm, false, ROLE_SYSTEM_PUSHBUTTON, L"CONFERMA"},
-        {kCredit, false, ROLE_SYSTEM_STATICTEXT, L""}, // the credit text is ours to choose
-        {kPanel, true, ROLE_SYSTEM_GROUPING, L"ATTENZIONE"},
-        {kTopBand, false, ROLE_SYSTEM_GRAPHIC, L""},
         {kResultArea, false, ROLE_SYSTEM_GRAPHIC, L""},
+        {kPanel, true, ROLE_SYSTEM_GROUPING, L"ATTENZIONE"},
+        {kCredit, false, ROLE_SYSTEM_STATICTEXT, L""}, // the credit text is ours to choose
     };
     for (const Case& expected : cases) {
         SCOPED_TRACE(testing::Message() << "child " << expected.id);
@@ -385,9 +403,9 @@ TEST_F(Win32Accessibility, PaintedElementsLieWhereTheDesignPutsThem) {
         RECT twips; // left, top, width, height
     };
     const Case cases[] = {
-        {kAgeLabel, {240, 280, 1935, 255}}, {kMonthLabel, {240, 840, 2175, 255}},
-        {kConfirm, {0, 1320, 1455, 255}},   {kCredit, {240, 4410, 3615, 495}},
-        {kTopBand, {0, 0, 4095, 1575}},     {kResultArea, {0, 1560, 4095, 2895}},
+        {kAgeLabel, {240, 280, 1935, 255}},   {kMonthLabel, {240, 840, 2175, 255}},
+        {kConfirm, {0, 1320, 1455, 255}},     {kCredit, {240, 4410, 3615, 495}},
+        {kResultArea, {0, 1560, 4095, 2895}},
     };
     for (const Case& expected : cases) {
         SCOPED_TRACE(testing::Message() << "child " << expected.id);
@@ -432,7 +450,6 @@ TEST_F(Win32Accessibility, PlacesFollowTheWindowToAMonitorOfAnotherScale) {
 
 TEST_F(Win32Accessibility, ResultAreaIsAGraphicNamedByItsPictureAndInvisibleWhileEmpty) {
     EXPECT_TRUE(stateOf(form(), kResultArea) & STATE_SYSTEM_INVISIBLE);
-    EXPECT_TRUE(stateOf(form(), kTopBand) & STATE_SYSTEM_INVISIBLE) << "it never shows a picture";
     EXPECT_EQ(nameOf(form(), kResultArea), L"");
 
     confirmWithTheMouse(); // 18 years, January
@@ -514,13 +531,22 @@ TEST_F(Win32Accessibility, NavigationFollowsTheReadingOrder) {
     };
     auto [firstResult, first] = navigate(NAVDIR_FIRSTCHILD, CHILDID_SELF);
     EXPECT_EQ(firstResult, S_OK);
-    ASSERT_NE(first.object, nullptr) << "the first child is the age list";
-    EXPECT_EQ(nameOf(*first.object), kAgeText);
-    EXPECT_EQ(navigate(NAVDIR_LASTCHILD, CHILDID_SELF).second.id, kResultArea);
-    EXPECT_EQ(navigate(NAVDIR_NEXT, kAgeLabel).second.id, kMonthLabel);
-    EXPECT_EQ(navigate(NAVDIR_PREVIOUS, kConfirm).second.id, kMonthLabel);
-    EXPECT_EQ(navigate(NAVDIR_NEXT, kCredit).second.object != nullptr, true) << "the panel";
-    EXPECT_EQ(navigate(NAVDIR_NEXT, kResultArea).first, S_FALSE);
+    EXPECT_EQ(first.id, kAgeLabel) << "the age label comes first";
+    EXPECT_EQ(navigate(NAVDIR_LASTCHILD, CHILDID_SELF).second.id, kCredit);
+    // Each label, then the list it names.
+    for (const auto& [label, name] : {std::pair{kAgeLabel, kAgeText}, {kMonthLabel, kMonthText}}) {
+        const Found list = navigate(NAVDIR_NEXT, label).second;
+        ASSERT_NE(list.object, nullptr) << "the list after the label " << label;
+        EXPECT_EQ(nameOf(*list.object), name);
+        EXPECT_EQ(roleOf(*list.object), ROLE_SYSTEM_COMBOBOX);
+    }
+    EXPECT_EQ(navigate(NAVDIR_PREVIOUS, kResultArea).second.id, kConfirm);
+    EXPECT_EQ(navigate(NAVDIR_NEXT, kConfirm).second.id, kResultArea);
+    const Found panel = navigate(NAVDIR_NEXT, kResultArea).second;
+    ASSERT_NE(panel.object, nullptr) << "the panel after the result";
+    EXPECT_EQ(nameOf(*panel.object), L"ATTENZIONE");
+    EXPECT_EQ(navigate(NAVDIR_PREVIOUS, kAgeLabel).first, S_FALSE);
+    EXPECT_EQ(navigate(NAVDIR_NEXT, kCredit).first, S_FALSE);
     EXPECT_EQ(navigate(NAVDIR_FIRSTCHILD, kConfirm).first, S_FALSE);
     VARIANT end;
     VariantInit(&end);
@@ -532,7 +558,7 @@ TEST_F(Win32Accessibility, NavigationFollowsTheReadingOrder) {
 TEST_F(Win32Accessibility, ConfirmHasOneDefaultActionWhichRunsOnlyOnceTheMessageLoopTurns) {
     BSTR verb = nullptr;
     ASSERT_EQ(form().get_accDefaultAction(child(kConfirm), &verb), S_OK);
-    EXPECT_FALSE(taken(verb).empty());
+    EXPECT_EQ(taken(verb), L"Premi");
     for (const LONG other : {kAgeLabel, kCredit, kResultArea}) {
         BSTR none = nullptr;
         EXPECT_EQ(form().get_accDefaultAction(child(other), &none), DISP_E_MEMBERNOTFOUND);
@@ -631,6 +657,260 @@ TEST_F(Win32Accessibility, ScreenReadersAreToldWhenThePictureAndThePanelChange) 
               (std::vector{Event{EVENT_OBJECT_NAMECHANGE, panelWindow, OBJID_CLIENT, 1},
                            Event{EVENT_OBJECT_SHOW, panelWindow, OBJID_CLIENT, CHILDID_SELF},
                            Event{EVENT_OBJECT_HIDE, panelWindow, OBJID_CLIENT, CHILDID_SELF}}));
+}
+
+// ---- The result announced ------------------------------------------------------------
+
+// The announcement object as a screen reader takes it from the alert event.
+struct Announcement {
+    HRESULT found;
+    std::wstring name;
+    LONG role;
+};
+
+Announcement announcementOf(HWND form) {
+    IAccessible* object = nullptr;
+    VARIANT self;
+    VariantInit(&self);
+    const HRESULT found =
+        AccessibleObjectFromEvent(form, kAnnouncementObjectId, CHILDID_SELF, &object, &self);
+    if (FAILED(found) || !object) {
+        return {FAILED(found) ? found : E_FAIL, L"", -1};
+    }
+    const Accessible held(object);
+    const LONG id = self.vt == VT_I4 ? self.lVal : -1;
+    return {found, nameOf(*held, id), roleOf(*held, id)};
+}
+
+TEST_F(Win32Accessibility, EveryResultIsAnnouncedAsAnAlertNamedByItsWordsWhileTheFocusStays) {
+    EventRecorder recorder;
+    ASSERT_TRUE(recorder.hooked());
+    using Event = EventRecorder::Event;
+    const HWND formWindow = toolkit_.window();
+    const HWND focus = GetFocus();
+    EXPECT_TRUE(FAILED(announcementOf(formWindow).found)) << "an announcement before any result";
+
+    const std::vector<Event> announced{
+        {EVENT_SYSTEM_ALERT, formWindow, kAnnouncementObjectId, CHILDID_SELF},
+        {EventRecorder::kLiveRegionChangedEvent, formWindow, kAnnouncementObjectId, CHILDID_SELF}};
+    struct Step {
+        const char* what;
+        int monthIndex;
+        bool pressed; // through the default action, else with the mouse
+        const wchar_t* words;
+    };
+    // 18 years: January gives Femminuccia, February Maschietto; the same
+    // result twice in a row is announced twice.
+    const Step steps[] = {
+        {"a click, January", 0, false, L"Femminuccia"},
+        {"a click, January again", 0, false, L"Femminuccia"},
+        {"a press, February", 1, true, L"Maschietto"},
+        {"a press, February again", 1, true, L"Maschietto"},
+        {"a click, February", 1, false, L"Maschietto"},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        toolkit_.setListIndex(ElementId::Combo2,
+                              static_cast<core::SelectionIndex>(step.monthIndex));
+        if (step.pressed) {
+            ASSERT_EQ(form().accDoDefaultAction(child(kConfirm)), S_OK);
+            pumpMessages();
+        } else {
+            confirmWithTheMouse();
+        }
+        EXPECT_EQ(recorder.about(formWindow, kAnnouncementObjectId), announced);
+        const Announcement heard = announcementOf(formWindow);
+        EXPECT_EQ(heard.found, S_OK);
+        EXPECT_EQ(heard.name, step.words);
+        EXPECT_EQ(heard.role, ROLE_SYSTEM_ALERT);
+        EXPECT_EQ(GetFocus(), focus) << "the announcement moved the focus";
+    }
+
+    // Clearing the result over the top band announces nothing.
+    SendMessageW(formWindow, WM_MOUSEMOVE, 0, MAKELPARAM(pixels(2000), pixels(150)));
+    ASSERT_EQ(nameOf(form(), kResultArea), L"");
+    EXPECT_EQ(recorder.about(formWindow, kAnnouncementObjectId), std::vector<Event>{});
+}
+
+TEST_F(Win32Accessibility, AnnouncementLiesOverTheResultAreaAndHasNoChildrenNorAction) {
+    confirmWithTheMouse();
+    Accessible announcement;
+    {
+        IAccessible* object = nullptr;
+        ASSERT_EQ(AccessibleObjectFromWindow(toolkit_.window(),
+                                             static_cast<DWORD>(kAnnouncementObjectId),
+                                             IID_IAccessible, reinterpret_cast<void**>(&object)),
+                  S_OK);
+        announcement.reset(object);
+    }
+    EXPECT_EQ(stateOf(*announcement) & STATE_SYSTEM_INVISIBLE, 0);
+    const RECT place = locationOf(*announcement, CHILDID_SELF);
+    const RECT area = locationOf(form(), kResultArea);
+    EXPECT_EQ(place.left, area.left);
+    EXPECT_EQ(place.top, area.top);
+    EXPECT_EQ(place.right, area.right);
+    EXPECT_EQ(place.bottom, area.bottom);
+    long count = -1;
+    EXPECT_EQ(announcement->get_accChildCount(&count), S_OK);
+    EXPECT_EQ(count, 0);
+    BSTR action = nullptr;
+    EXPECT_NE(announcement->get_accDefaultAction(child(CHILDID_SELF), &action), S_OK);
+    EXPECT_EQ(taken(action), L"");
+    EXPECT_EQ(announcement->accDoDefaultAction(child(CHILDID_SELF)), DISP_E_MEMBERNOTFOUND);
+    EXPECT_EQ(announcement->get_accName(child(1), &action), E_INVALIDARG);
+    IDispatch* parent = nullptr;
+    ASSERT_EQ(announcement->get_accParent(&parent), S_OK);
+    ASSERT_NE(parent, nullptr);
+    IAccessible* parentObject = nullptr;
+    ASSERT_EQ(parent->QueryInterface(IID_IAccessible, reinterpret_cast<void**>(&parentObject)),
+              S_OK);
+    parent->Release();
+    const Accessible heldParent(parentObject);
+    EXPECT_EQ(nameOf(*heldParent), L"Brivana") << "the parent is the window's client object";
+}
+
+// ---- The result through UI Automation ------------------------------------------------
+
+// A stand-in for the system's UI Automation calls, which Wine lacks: it
+// keeps what it was given, the provider included.
+struct UiaStandIn {
+    static inline int raised = 0;
+    static inline int kind = -1;
+    static inline int processing = -1;
+    static inline std::wstring words;
+    static inline std::wstring activity;
+    static inline IRawElementProviderSimple* provider = nullptr;
+    static inline HWND hostAskedFor = nullptr;
+    static inline BOOL listening = TRUE;
+
+    static BOOL WINAPI clientsAreListening() { return listening; }
+
+    // A provider of its own for the window, as the system's call gives one.
+    static HRESULT WINAPI hostProviderFromHwnd(HWND window, IRawElementProviderSimple** host) {
+        hostAskedFor = window;
+        *host = nullptr;
+        return S_OK;
+    }
+
+    static HRESULT WINAPI raiseNotificationEvent(IRawElementProviderSimple* from,
+                                                 UiaNotificationKind notificationKind,
+                                                 UiaNotificationProcessing notificationProcessing,
+                                                 BSTR displayString, BSTR activityId) {
+        ++raised;
+        kind = static_cast<int>(notificationKind);
+        processing = static_cast<int>(notificationProcessing);
+        words = displayString ? displayString : L"";
+        activity = activityId ? activityId : L"";
+        forget();
+        provider = from;
+        provider->AddRef();
+        return S_OK;
+    }
+
+    static void forget() {
+        if (provider) {
+            std::exchange(provider, nullptr)->Release();
+        }
+    }
+
+    static constexpr UiaFunctions kFunctions{clientsAreListening, hostProviderFromHwnd,
+                                             raiseNotificationEvent};
+};
+
+// Puts the stand-in in place of the system's calls while it lives.
+class StandInUia {
+public:
+    StandInUia() {
+        UiaStandIn::raised = 0;
+        UiaStandIn::listening = TRUE;
+        Accessibility::useUiaFunctionsForTests(&UiaStandIn::kFunctions);
+    }
+    ~StandInUia() {
+        Accessibility::useUiaFunctionsForTests(nullptr);
+        UiaStandIn::forget();
+    }
+    StandInUia(const StandInUia&) = delete;
+    StandInUia& operator=(const StandInUia&) = delete;
+};
+
+TEST_F(Win32Accessibility, EveryResultIsAUiAutomationNotificationFromAProviderOfTheWindow) {
+    const StandInUia standIn;
+    confirmWithTheMouse(); // 18 years, January
+    ASSERT_EQ(UiaStandIn::raised, 1);
+    EXPECT_EQ(UiaStandIn::words, L"Femminuccia");
+    EXPECT_EQ(UiaStandIn::kind, 2) << "NotificationKind_ActionCompleted";
+    EXPECT_EQ(UiaStandIn::processing, 1) << "NotificationProcessing_ImportantMostRecent";
+    EXPECT_FALSE(UiaStandIn::activity.empty());
+
+    // What UI Automation asks the provider before it passes the notification on.
+    IRawElementProviderSimple* provider = nullptr;
+    ASSERT_EQ(UiaStandIn::provider->QueryInterface(IID_IRawElementProviderSimple,
+                                                   reinterpret_cast<void**>(&provider)),
+              S_OK);
+    provider->Release();
+    ProviderOptions options{};
+    ASSERT_EQ(provider->get_ProviderOptions(&options), S_OK);
+    EXPECT_TRUE(options & ProviderOptions_ServerSideProvider);
+    EXPECT_FALSE(options & ProviderOptions_ClientSideProvider);
+    IRawElementProviderSimple* host = nullptr;
+    EXPECT_EQ(provider->get_HostRawElementProvider(&host), S_OK);
+    EXPECT_EQ(UiaStandIn::hostAskedFor, toolkit_.window()) << "hosted by another window";
+    IUnknown* pattern = reinterpret_cast<IUnknown*>(1);
+    EXPECT_EQ(provider->GetPatternProvider(10000, &pattern), S_OK); // the Invoke pattern
+    EXPECT_EQ(pattern, nullptr);
+    VARIANT value;
+    VariantInit(&value);
+    value.vt = VT_I4;
+    EXPECT_EQ(provider->GetPropertyValue(30005, &value), S_OK); // the name: the window's own
+    EXPECT_EQ(value.vt, VT_EMPTY);
+    IUnknown* unknown = nullptr;
+    EXPECT_EQ(provider->QueryInterface(IID_IAccessible, reinterpret_cast<void**>(&unknown)),
+              E_NOINTERFACE);
+
+    // Every confirm again, the same picture twice too; nothing on clearing.
+    toolkit_.setListIndex(ElementId::Combo2, 1);
+    for (const int confirms : {2, 3}) {
+        ASSERT_EQ(form().accDoDefaultAction(child(kConfirm)), S_OK);
+        pumpMessages();
+        EXPECT_EQ(UiaStandIn::raised, confirms);
+        EXPECT_EQ(UiaStandIn::words, L"Maschietto");
+    }
+    SendMessageW(toolkit_.window(), WM_MOUSEMOVE, 0, MAKELPARAM(pixels(2000), pixels(150)));
+    EXPECT_EQ(UiaStandIn::raised, 3) << "a cleared result was announced";
+
+    // Where no UI Automation client listens, nothing is raised.
+    UiaStandIn::listening = FALSE;
+    confirmWithTheMouse();
+    EXPECT_EQ(UiaStandIn::raised, 3);
+}
+
+TEST(Win32UiaNotification, OnlyOnceAssistiveTechnologyHasAskedAndTheProviderOutlivesNoWindow) {
+    const StandInUia standIn;
+    {
+        Win32Toolkit toolkit(GetModuleHandleW(nullptr));
+        MainWindow actions(toolkit);
+        toolkit.start(actions);
+        pumpMessages();
+        const auto confirm = [&toolkit] {
+            const LPARAM at =
+                MAKELPARAM(pixelsAt(720, toolkit.dpi()), pixelsAt(1440, toolkit.dpi()));
+            SendMessageW(toolkit.window(), WM_LBUTTONDOWN, MK_LBUTTON, at);
+            SendMessageW(toolkit.window(), WM_LBUTTONUP, 0, at);
+        };
+        confirm();
+        EXPECT_EQ(UiaStandIn::raised, 0) << "UI Automation called with no assistive technology";
+        EXPECT_FALSE(toolkit.accessibility().comInitialised());
+        const Accessible form = objectOf(toolkit.window());
+        ASSERT_NE(form, nullptr);
+        confirm();
+        EXPECT_EQ(UiaStandIn::raised, 1);
+    }
+    // The window is gone: the provider UI Automation may still hold says so.
+    ASSERT_NE(UiaStandIn::provider, nullptr);
+    IRawElementProviderSimple* host = nullptr;
+    EXPECT_EQ(UiaStandIn::provider->get_HostRawElementProvider(&host),
+              static_cast<HRESULT>(0x80040201)); // UIA_E_ELEMENTNOTAVAILABLE
+    EXPECT_EQ(host, nullptr);
 }
 
 // ---- Lifetime
