@@ -2,7 +2,7 @@
 // sizes at a dpi with and without the calls of newer systems, every text in
 // the font chosen at each dpi against its rectangle, and the window moved to
 // a monitor of another scale (WM_DPICHANGED, sent here as the system would:
-// Wine has one dpi and never sends it).
+// Wine has one dpi and never sends it), with its icons and outlines.
 #include "window/win32/dpi.h"
 #include "window/win32/fonts.h"
 #include "window/win32/tests/win32_test_support.h"
@@ -266,6 +266,81 @@ TEST_F(DpiChange, WindowSizeElementWindowsAndFontsFollowTheNewDpi) {
         // field's, which follows the font.
         const double openHeight = static_cast<double>(startDropped) * dpi / startDpi;
         EXPECT_NEAR(droppedHeight(ageList), openHeight, openHeight * 0.05);
+    }
+}
+
+// The title bar's icons, on the window and on its class, at the system's
+// icon sizes for each dpi: 32 and 16 pixels at 96 dpi, scaled with it.
+TEST_F(DpiChange, TitleBarIconsAreLoadedAgainAtTheNewDpi) {
+    struct Case {
+        int dpi;
+        int big;
+        int small;
+    };
+    const auto sizeOf = [](HICON icon) {
+        ICONINFO info{};
+        if (!icon || !GetIconInfo(icon, &info)) {
+            return -1;
+        }
+        BITMAP mask{};
+        GetObjectW(info.hbmMask, sizeof mask, &mask);
+        DeleteObject(info.hbmMask);
+        if (info.hbmColor) {
+            DeleteObject(info.hbmColor);
+        }
+        return static_cast<int>(mask.bmWidth);
+    };
+    for (const Case expected :
+         {Case{120, 40, 20}, Case{144, 48, 24}, Case{192, 64, 32}, Case{96, 32, 16}}) {
+        SCOPED_TRACE(testing::Message() << expected.dpi << " dpi");
+        changeDpi(expected.dpi);
+        const auto windowIcon = [this](WPARAM which) {
+            return reinterpret_cast<HICON>(SendMessageW(form(), WM_GETICON, which, 0));
+        };
+        const auto classIcon = [this](int which) {
+            return reinterpret_cast<HICON>(GetClassLongPtrW(form(), which));
+        };
+        EXPECT_EQ(sizeOf(windowIcon(ICON_BIG)), expected.big);
+        EXPECT_EQ(sizeOf(windowIcon(ICON_SMALL)), expected.small);
+        EXPECT_EQ(sizeOf(classIcon(GCLP_HICON)), expected.big);
+        EXPECT_EQ(sizeOf(classIcon(GCLP_HICONSM)), expected.small);
+    }
+}
+
+// Rectangle outlines are one pixel wide per 96 dpi, rounded: 1 pixel at 96
+// and 120 dpi, 2 at 144 (1.5 rounded) and 192. Read across the top band's
+// top and left edges, into the orange band inside.
+TEST_F(DpiChange, OutlinesAreOnePixelWidePerNinetySixDpi) {
+    struct Case {
+        int dpi;
+        int width;
+    };
+    struct Edge {
+        const char* what;
+        int leftTwips; // where the reading starts, on the edge
+        int topTwips;
+        int acrossX; // the step into the band, in pixels
+        int acrossY;
+    };
+    const Edge edges[] = {{"the top edge", 2000, 0, 0, 1}, {"the left edge", 0, 120, 1, 0}};
+    const Colour black{0, 0, 0};
+    for (const Case expected : {Case{96, 1}, Case{120, 1}, Case{144, 2}, Case{192, 2}}) {
+        SCOPED_TRACE(testing::Message() << expected.dpi << " dpi");
+        changeDpi(expected.dpi);
+        const Snapshot shot(form());
+        for (const Edge& edge : edges) {
+            SCOPED_TRACE(edge.what);
+            const auto at = [&](int step) {
+                return shot.at(pixels(edge.leftTwips) + step * edge.acrossX,
+                               pixels(edge.topTwips) + step * edge.acrossY);
+            };
+            for (int step = 0; step < expected.width; ++step) {
+                EXPECT_TRUE(closeTo(at(step), black, 16))
+                    << "pixel " << step << " into the band: " << describe(at(step));
+            }
+            EXPECT_FALSE(closeTo(at(expected.width), black, 40))
+                << "the outline is wider: " << describe(at(expected.width));
+        }
     }
 }
 
