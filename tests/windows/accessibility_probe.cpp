@@ -14,9 +14,14 @@
 //       window's child named NAME and prints {"pressed": NAME, "result": HRESULT}
 //       once the call has returned.
 //   accessibility_probe watch SECONDS [TITLE]    prints {"watching": true} once
-//       it listens, then for SECONDS each show, hide and name change event
-//       the window's process raises, as a screen reader's hook receives it:
+//       it listens, then for SECONDS each show, hide, name change, alert and
+//       live-region change event the window's process raises, as a screen
+//       reader's hook receives it:
 //       {"event": "show", "window": "form"|"child"|"other", "object": ID, "child": ID}.
+//       For an alert ("alert") and a live-region change ("live") it reads the
+//       object the event names, as a screen reader does before it speaks,
+//       through AccessibleObjectFromEvent, and adds its "name" and "role"
+//       (null where it finds no object).
 //
 // Exit status: 0 when it did what it was asked, 1 when there is no such
 // window, 2 when the window answers no accessible object, 3 when there is no
@@ -193,30 +198,58 @@ int press(IAccessible* window, const std::wstring& name) {
 
 HWND watched = nullptr;
 
+// EVENT_OBJECT_LIVEREGIONCHANGED, which the headers name only for Windows 8.
+constexpr DWORD kLiveRegionChanged = 0x8019;
+
+// The name and role of the object an event names, as JSON members.
+std::string announcedObject(HWND window, LONG object, LONG child) {
+    IAccessible* found = nullptr;
+    VARIANT id;
+    VariantInit(&id);
+    if (FAILED(AccessibleObjectFromEvent(window, static_cast<DWORD>(object),
+                                         static_cast<DWORD>(child), &found, &id)) ||
+        !found) {
+        return ", \"name\": null, \"role\": null";
+    }
+    const LONG self = id.vt == VT_I4 ? id.lVal : CHILDID_SELF;
+    const std::string name =
+        textProperty([&](BSTR* out) { return found->get_accName(childVariant(self), out); });
+    const std::string role = integerProperty(found, self, &IAccessible::get_accRole);
+    found->Release();
+    return ", \"name\": " + name + ", \"role\": " + role;
+}
+
 void CALLBACK onEvent(HWINEVENTHOOK, DWORD event, HWND window, LONG object, LONG child, DWORD,
                       DWORD) {
     const char* name = event == EVENT_OBJECT_SHOW         ? "show"
                        : event == EVENT_OBJECT_HIDE       ? "hide"
                        : event == EVENT_OBJECT_NAMECHANGE ? "name"
+                       : event == EVENT_SYSTEM_ALERT      ? "alert"
+                       : event == kLiveRegionChanged      ? "live"
                                                           : nullptr;
     if (!name) {
         return;
     }
+    const bool announcing = event == EVENT_SYSTEM_ALERT || event == kLiveRegionChanged;
     const char* which = window == watched ? "form" : IsChild(watched, window) ? "child" : "other";
-    std::printf("{\"event\": \"%s\", \"window\": \"%s\", \"object\": %ld, \"child\": %ld}\n", name,
-                which, static_cast<long>(object), static_cast<long>(child));
+    const std::string read = announcing ? announcedObject(window, object, child) : std::string();
+    std::printf("{\"event\": \"%s\", \"window\": \"%s\", \"object\": %ld, \"child\": %ld%s}\n",
+                name, which, static_cast<long>(object), static_cast<long>(child), read.c_str());
     std::fflush(stdout);
 }
 
 // Listens to the window's process for `seconds`, out of its context, as
-// screen readers do: the events arrive through this thread's messages.
+// screen readers do: the events arrive through this thread's messages. The
+// alert is a system event, numbered apart from the object events.
 int watch(HWND top, double seconds) {
     watched = top;
     DWORD process = 0;
     GetWindowThreadProcessId(top, &process);
-    const HWINEVENTHOOK hook = SetWinEventHook(EVENT_OBJECT_SHOW, EVENT_OBJECT_NAMECHANGE, nullptr,
+    const HWINEVENTHOOK hook = SetWinEventHook(EVENT_OBJECT_SHOW, kLiveRegionChanged, nullptr,
                                                onEvent, process, 0, WINEVENT_OUTOFCONTEXT);
-    if (!hook) {
+    const HWINEVENTHOOK alertHook = SetWinEventHook(EVENT_SYSTEM_ALERT, EVENT_SYSTEM_ALERT, nullptr,
+                                                    onEvent, process, 0, WINEVENT_OUTOFCONTEXT);
+    if (!hook || !alertHook) {
         return 5;
     }
     std::puts("{\"watching\": true}");
@@ -230,6 +263,7 @@ int watch(HWND top, double seconds) {
         }
     }
     UnhookWinEvent(hook);
+    UnhookWinEvent(alertHook);
     return 0;
 }
 
@@ -252,10 +286,12 @@ int wmain(int argc, wchar_t** argv) {
         std::fputs("{\"found\": false}\n", stdout);
         return 1;
     }
-    if (watching) {
-        return watch(top, _wtof(argv[2]));
-    }
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    if (watching) {
+        const int status = watch(top, _wtof(argv[2]));
+        CoUninitialize();
+        return status;
+    }
     IAccessible* window = nullptr;
     int status = 2;
     if (SUCCEEDED(AccessibleObjectFromWindow(top, static_cast<DWORD>(OBJID_CLIENT), IID_IAccessible,

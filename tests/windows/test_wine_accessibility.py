@@ -1,6 +1,7 @@
 #!/usr/bin/python3
 """Brivana.exe under Wine read and pressed as a screen reader does it: through
-Microsoft Active Accessibility, from another process.
+Microsoft Active Accessibility, from another process; and the result heard as a
+screen reader hears it, through a WinEvent hook in another process.
 
 Run with `/usr/bin/python3 test_wine_accessibility.py AccessibilityTest`.
 BRIVANA_ACCESSIBILITY_PROBE is the probe that walks the window's accessible
@@ -38,7 +39,7 @@ from window_model import (  # noqa: E402
 ACCESSIBILITY_PROBE = os.environ.get("BRIVANA_ACCESSIBILITY_PROBE", "")
 
 # Roles and states as Active Accessibility numbers them.
-ROLE_CLIENT, ROLE_GROUPING, ROLE_GRAPHIC = 10, 20, 40
+ROLE_ALERT, ROLE_CLIENT, ROLE_GROUPING, ROLE_GRAPHIC = 8, 10, 20, 40
 ROLE_STATIC_TEXT, ROLE_PUSH_BUTTON, ROLE_COMBO_BOX = 41, 43, 46
 STATE_UNAVAILABLE, STATE_INVISIBLE = 0x1, 0x8000
 OBJID_CLIENT, CHILDID_SELF = -4, 0
@@ -98,8 +99,16 @@ class EventWatch:
             entry = json.loads(line)
             if entry.get("watching"):
                 self.listening.set()
+            elif "name" in entry:  # an announcement, with the object it names as read
+                self.events.append(
+                    (entry["event"], entry["window"], entry["object"], entry["child"], entry["name"], entry["role"])
+                )
             else:
                 self.events.append((entry["event"], entry["window"], entry["object"], entry["child"]))
+
+    def announcements(self):
+        """The alerts and live-region changes heard so far: (event, name, role)."""
+        return [(event[0], event[4], event[5]) for event in self.events if len(event) == 6]
 
     def wait_for(self, expected, timeout=10):
         """Waits until `expected` has arrived in this order (other events may come between);
@@ -271,8 +280,8 @@ class AccessibilityTest(WineCase):
             session.wait_for_list_texts(("18", "Febbraio"))
             self.press_confirm(session)
             self.assertResult(session, "Male")
-            replaced = watch.wait_for([("name", *picture)])
-            self.assertEqual(replaced, [("name", *picture)], "a replaced picture is announced by its name alone")
+            replaced = [event for event in watch.wait_for([("name", *picture)]) if len(event) == 4]
+            self.assertEqual(replaced, [("name", *picture)], "a replaced picture changes by its name alone")
 
             session.move_along(CONFIRM_POINT, TOP_BAND_POINTS[0])  # clears the result
             self.assertResult(session, "empty")
@@ -287,6 +296,53 @@ class AccessibilityTest(WineCase):
             watch.wait_for([("name", "child", OBJID_CLIENT, 1), ("show", "child", OBJID_CLIENT, CHILDID_SELF)])
             session.close_box_with_enter()
             watch.wait_for([("hide", "child", OBJID_CLIENT, CHILDID_SELF)])
+        finally:
+            watch.stop()
+
+    def test_screen_readers_hear_each_result_while_the_focus_stays_in_the_list(self):
+        session = self.open_session()
+        watch = EventWatch(session)
+        try:
+
+            def hears(words, how):
+                """One alert and one live-region change, each naming an object of role alert read
+                as `words`. The listener's two hooks (system and object events) may hand them on
+                in either order."""
+                heard = sorted([("alert", words, ROLE_ALERT), ("live", words, ROLE_ALERT)])
+                try:
+                    wait_until(lambda: sorted(watch.announcements()) == heard, 10, f"{words} announced")
+                except HarnessError:
+                    self.fail(f"after {how} the listener heard {watch.announcements()}, not {heard}")
+                watch.events = []
+
+            # (how, months down from the current one, what the chart gives for 18 years, its words)
+            steps = (
+                ("a click on CONFERMA", 0, "Female", "Femminuccia"),
+                ("CONFERMA's default action", 0, "Female", "Femminuccia"),  # the same picture again
+                ("CONFERMA's default action", 1, "Male", "Maschietto"),
+                ("a click on CONFERMA", 0, "Male", "Maschietto"),
+            )
+            for number, (how, steps_down, outcome, words) in enumerate(steps):
+                with self.subTest(step=number, how=how, words=words):
+                    if steps_down:
+                        session.key("Tab")
+                        session.step_list(steps_down)
+                        session.wait_for_list_texts(("18", "Febbraio"))
+                    focused = session.focused_list()
+                    if how.startswith("a click"):
+                        session.confirm()
+                    else:
+                        self.press_confirm(session)
+                    self.assertResult(session, outcome)
+                    hears(words, how)
+                    self.assertEqual(session.focused_list(), focused, "the announcement moved the focus")
+
+            # Clearing the result announces nothing.
+            session.move_along(CONFIRM_POINT, TOP_BAND_POINTS[0])
+            self.assertResult(session, "empty")
+            session.confirm()  # a result after it, to know the listener has caught up
+            self.assertResult(session, "Male")
+            hears("Maschietto", "a clear and a click")
         finally:
             watch.stop()
 
