@@ -313,7 +313,8 @@ class AccessibilityTest(WineCase):
                     wait_until(lambda: sorted(watch.announcements()) == heard, 10, f"{words} announced")
                 except HarnessError:
                     self.fail(f"after {how} the listener heard {watch.announcements()}, not {heard}")
-                watch.events = []
+                finally:
+                    watch.events = []
 
             # (how, months down from the current one, what the chart gives for 18 years, its words)
             steps = (
