@@ -954,11 +954,13 @@ public:
     AnnouncementProvider(const AnnouncementProvider&) = delete;
     AnnouncementProvider& operator=(const AnnouncementProvider&) = delete;
 
+    // The interface's id from the header's declaration: the library that
+    // defines IID_IRawElementProviderSimple brings two thousand others along.
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
         if (!object) {
             return E_POINTER;
         }
-        if (iid != IID_IUnknown && iid != IID_IRawElementProviderSimple) {
+        if (iid != IID_IUnknown && iid != __uuidof(IRawElementProviderSimple)) {
             *object = nullptr;
             return E_NOINTERFACE;
         }
