@@ -110,8 +110,10 @@ public:
     Accessibility& operator=(const Accessibility&) = delete;
 
     // WM_GETOBJECT sent to the window of `surface` (the form, a panel): the
-    // surface's own object for OBJID_CLIENT; 0, the system's answer, for any
-    // other object or when the runtime is missing.
+    // surface's own object for OBJID_CLIENT, and the form's announcement
+    // object for kAnnouncementObjectId once a result has been announced; 0,
+    // the system's answer, for any other object or when the runtime is
+    // missing.
     LRESULT answerSurface(ElementId surface, WPARAM wParam, LPARAM lParam);
 
     // The list and its text field answer WM_GETOBJECT with the system's
