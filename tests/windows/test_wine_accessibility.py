@@ -167,6 +167,22 @@ class AccessibilityTest(WineCase):
         self.assertEqual((window["name"], window["role"]), ("Brivana", ROLE_CLIENT))
         self.assertEqual(window["location"], list(session.geometry()))
 
+        # The reading order: each label before the list it names, then CONFERMA, the result
+        # area, the warning panel and the credit line; nothing else (no hover area, no button).
+        self.assertEqual(
+            [(node["role"], node["name"]) for node in children[:5]],
+            [
+                (ROLE_STATIC_TEXT, AGE_LABEL),
+                (ROLE_COMBO_BOX, AGE_LABEL),
+                (ROLE_STATIC_TEXT, MONTH_LABEL),
+                (ROLE_COMBO_BOX, MONTH_LABEL),
+                (ROLE_PUSH_BUTTON, "CONFERMA"),
+            ],
+        )
+        self.assertEqual(
+            [node["role"] for node in children[5:]], [ROLE_GRAPHIC, ROLE_GROUPING, ROLE_STATIC_TEXT]
+        )
+
         # The lists: combo boxes named by their labels, the shown text as value, where the lists lie.
         lists = {combo["text"]: combo for combo in session.combos()}
         for label, shown in zip((AGE_LABEL, MONTH_LABEL), FIRST_ENTRIES):
