@@ -217,27 +217,29 @@ void measure(Box& box) {
     }
 }
 
-QRgb average(const std::vector<QRgb>& colours) {
-    std::array<std::uint64_t, 4> sum{};
-    for (const QRgb colour : colours) {
-        for (int c = 0; c < 4; ++c) {
-            sum[static_cast<std::size_t>(c)] += static_cast<std::uint64_t>(channel(colour, c));
-        }
-    }
-    const std::uint64_t n = colours.size();
-    return qRgba(static_cast<int>((sum[0] + n / 2) / n), static_cast<int>((sum[1] + n / 2) / n),
-                 static_cast<int>((sum[2] + n / 2) / n), static_cast<int>((sum[3] + n / 2) / n));
-}
-
-// At most `count` colours for the image's pixels, by median cut: the box of
-// colours with the widest spread is split at its median until there are
-// enough boxes; each box's colour is its pixels' average (premultiplied).
+// At most `count` colours for the image's pixels, by median cut over its
+// distinct colours (so that a large plain ground does not take the palette
+// from the small details): the box of colours with the widest spread is split
+// at its median until there are enough boxes; each box gives its most used
+// colour, so plain areas keep their exact colour.
 std::vector<QRgb> medianCutPalette(const QImage& image, int count) {
-    std::vector<Box> boxes(1);
+    std::map<QRgb, int> uses;
     for (int y = 0; y < image.height(); ++y) {
         const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-        boxes[0].colours.insert(boxes[0].colours.end(), line, line + image.width());
+        for (int x = 0; x < image.width(); ++x) {
+            ++uses[line[x]];
+        }
     }
+    std::vector<QRgb> distinct;
+    for (const auto& [colour, _] : uses) {
+        distinct.push_back(colour);
+    }
+    // An image of few enough colours keeps them all.
+    if (static_cast<int>(distinct.size()) <= count) {
+        return distinct;
+    }
+    std::vector<Box> boxes(1);
+    boxes[0].colours = std::move(distinct);
     measure(boxes[0]);
     while (static_cast<int>(boxes.size()) < count) {
         const auto widest =
@@ -261,7 +263,9 @@ std::vector<QRgb> medianCutPalette(const QImage& image, int count) {
     }
     std::vector<QRgb> palette;
     for (const Box& box : boxes) {
-        palette.push_back(average(box.colours));
+        palette.push_back(
+            *std::max_element(box.colours.begin(), box.colours.end(),
+                              [&uses](QRgb a, QRgb b) { return uses.at(a) < uses.at(b); }));
     }
     return palette;
 }

@@ -222,7 +222,8 @@ QImage drawMaskableAppIcon(int size) {
     static const Extent flower = iconFlowerExtent();
     Canvas canvas(size, size, kBandColour);
     canvas.painter.translate(size / 2.0, size / 2.0);
-    const double scale = kMaskableSafeRadius * size / flower.radius;
+    // A little inside the circle, so that the edges' soft pixels stay in it.
+    const double scale = 0.97 * kMaskableSafeRadius * size / flower.radius;
     canvas.painter.scale(scale, scale);
     canvas.painter.translate(-flower.centre);
     drawFlower(canvas.painter, kIconFlower);
