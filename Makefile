@@ -11,6 +11,8 @@
 #   make artwork  redraw the pictures into resources/data (then commit them)
 #   make bench    measure start-up, memory, confirm latency and a long session,
 #                 and the Windows program under Wine; writes docs/performance.md
+#   make web      build Brivana for the browser: the static site build/web/site
+#                 (emscripten; a page, its script, WebAssembly and pictures)
 #   make package  build the Debian package build/release/brivana_<version>_<arch>.deb
 #   make release  the Debian package, Brivana.exe, the Windows zip and installer
 #                 and their SHA256SUMS, in build/release-artifacts: the same
@@ -28,7 +30,8 @@ RELEASE_ARTIFACTS := build/release-artifacts
 
 .PHONY: all build compile-release compile-release-tests run test test-release test-asan \
 	test-windows windows compile-windows windows-package lint artwork bench package release \
-	deps-build deps-run deps-test deps-windows deps-all-tests deps-lint deps-artwork deps-release
+	deps-build deps-run deps-test deps-windows deps-all-tests deps-lint deps-artwork deps-release \
+	web compile-web deps-web
 
 all: build
 
@@ -40,6 +43,8 @@ deps-test:
 	@scripts/install-deps test
 deps-windows:
 	@scripts/install-deps windows
+deps-web:
+	@scripts/install-deps web
 # Everything make test (and make bench) needs, installed in one go.
 deps-all-tests:
 	@scripts/install-deps test windows
@@ -96,6 +101,14 @@ compile-windows:
 windows-package: deps-windows
 	$(call cmake-build,windows,OFF,windows_zip windows_installer)
 	@echo "The Windows zip and installer:"; ls -1 $(WINDOWS)/Brivana-*-win32.zip $(WINDOWS)/Brivana-*-win32-setup.exe
+
+web: deps-web compile-web
+
+# The browser build has no tests of its own to build: the shared code's
+# tests run natively, the page's run in a browser against the site.
+compile-web:
+	$(call cmake-build,web,OFF,web_site)
+	@echo "The web site: build/web/site"
 
 # CPack gives the package's archive members the permissions the umask gives
 # its own files: the umask of Debian's own package builds.
