@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <initializer_list>
 
 namespace brivana::window::web {
 
@@ -52,6 +53,15 @@ public:
 
 constexpr double kPixelsPerPoint = kDesignDpi / 72.0;
 
+// The parts one after the other.
+std::string join(std::initializer_list<std::string_view> parts) {
+    std::string joined;
+    for (const std::string_view part : parts) {
+        joined += part;
+    }
+    return joined;
+}
+
 // A number as CSS writes it: at most three decimals, no trailing zeros.
 std::string number(double value) {
     char text[32];
@@ -66,7 +76,7 @@ std::string number(double value) {
 
 // A length of `pixels` design pixels, scaled with the form.
 std::string scaled(double pixels) {
-    return "calc(" + number(pixels) + "*var(--u))";
+    return join({"calc(", number(pixels), "*var(--u))"});
 }
 
 std::string hexColour(const Rgb& colour) {
@@ -76,8 +86,8 @@ std::string hexColour(const Rgb& colour) {
 }
 
 std::string fontRules(const FontSpec& font) {
-    return "font-size:" + scaled(font.points * kPixelsPerPoint) +
-           ";font-weight:" + (font.bold ? "bold" : "normal") + ";";
+    return join({"font-size:", scaled(font.points * kPixelsPerPoint),
+                 ";font-weight:", font.bold ? "bold" : "normal", ";"});
 }
 
 // Elements that are windows of their own in the desktop design lie above
@@ -110,40 +120,39 @@ std::string elementRule(const ElementSpec& spec) {
     const int visibleWidth = pastRight ? clientWidth - place.left : place.width;
     const int visibleHeight = pastBottom ? clientHeight - place.top : place.height;
 
-    std::string rule = "#" + placedId(spec) + "{left:" + scaled(place.left) +
-                       ";top:" + scaled(place.top) + ";width:" + scaled(visibleWidth) +
-                       ";height:" + scaled(visibleHeight) +
-                       ";z-index:" + std::to_string(stackingLevel(spec)) + ";";
+    std::string rule =
+        join({"#", placedId(spec), "{left:", scaled(place.left), ";top:", scaled(place.top),
+              ";width:", scaled(visibleWidth), ";height:", scaled(visibleHeight),
+              ";z-index:", std::to_string(stackingLevel(spec)), ";"});
     const Look& look = spec.look;
     if (look.font) {
         rule += fontRules(*look.font);
     }
     if (look.textColour) {
-        rule += "color:" + hexColour(*look.textColour) + ";";
+        rule += join({"color:", hexColour(*look.textColour), ";"});
     }
     if (look.fill) {
-        rule += "background-color:" + hexColour(*look.fill) + ";";
+        rule += join({"background-color:", hexColour(*look.fill), ";"});
     }
     if (look.ground == Ground::SystemWindow) {
         rule += "background-color:Canvas;color:CanvasText;";
     }
-    rule += std::string("text-align:") +
-            (look.alignment == TextAlignment::Centre ? "center" : "left") + ";";
+    rule += join({"text-align:", look.alignment == TextAlignment::Centre ? "center" : "left", ";"});
     if (spec.kind == ElementKind::Rectangle) {
-        rule += std::string(pastRight ? "border-right-width:0;" : "") +
-                (pastBottom ? "border-bottom-width:0;" : "");
+        rule += join(
+            {pastRight ? "border-right-width:0;" : "", pastBottom ? "border-bottom-width:0;" : ""});
     }
     rule += "}\n";
     // A picture fills the area's whole rectangle, also the part past the edge.
     if (spec.kind == ElementKind::PictureArea) {
-        rule += "#" + placedId(spec) + ">img{width:" + scaled(place.width) +
-                ";height:" + scaled(place.height) + ";}\n";
+        rule += join({"#", placedId(spec), ">img{width:", scaled(place.width),
+                      ";height:", scaled(place.height), ";}\n"});
     }
     return rule;
 }
 
 std::string attribute(std::string_view name, std::string_view value) {
-    return " " + std::string(name) + "=\"" + escapeHtml(value) + "\"";
+    return join({" ", name, "=\"", escapeHtml(value), "\""});
 }
 
 std::string labelText(const FormState& state, const ElementSpec& spec) {
@@ -162,18 +171,16 @@ std::string listMarkup(const FormState& state, const ElementSpec& spec) {
         found != state.lists.end() ? found->second.text : std::string(spec.look.text);
     const std::string name =
         spec.look.labelledBy ? std::string(domId(*spec.look.labelledBy)) : std::string();
-    std::string markup = "<div" + attribute("id", listBoxId(spec.id)) + " class=\"list\">";
-    markup += "<input" + attribute("id", domId(spec.id)) +
-              " type=\"text\" role=\"combobox\" aria-autocomplete=\"list\""
-              " aria-expanded=\"false\"" +
-              attribute("aria-controls", listEntriesId(spec.id)) +
-              attribute("aria-labelledby", name) +
-              " autocomplete=\"off\" autocapitalize=\"off\" spellcheck=\"false\"" +
-              attribute("value", text) + ">";
-    markup += "<span class=\"opener\" aria-hidden=\"true\"></span>";
-    markup += "<ul" + attribute("id", listEntriesId(spec.id)) + " role=\"listbox\"" +
-              attribute("aria-labelledby", name) + " hidden></ul>";
-    return markup + "</div>";
+    return join(
+        {"<div", attribute("id", listBoxId(spec.id)), " class=\"list\">", "<input",
+         attribute("id", domId(spec.id)),
+         " type=\"text\" role=\"combobox\" aria-autocomplete=\"list\""
+         " aria-expanded=\"false\"",
+         attribute("aria-controls", listEntriesId(spec.id)), attribute("aria-labelledby", name),
+         " autocomplete=\"off\" autocapitalize=\"off\" spellcheck=\"false\"",
+         attribute("value", text), ">", "<span class=\"opener\" aria-hidden=\"true\"></span>",
+         "<ul", attribute("id", listEntriesId(spec.id)), " role=\"listbox\"",
+         attribute("aria-labelledby", name), " hidden></ul></div>"});
 }
 
 std::string elementMarkup(const FormState& state, const ElementSpec& spec);
@@ -181,11 +188,12 @@ std::string elementMarkup(const FormState& state, const ElementSpec& spec);
 // A surface's children: first those assistive technology does not see
 // (drawing only), then the exposed ones in reading order.
 std::string childrenMarkup(const FormState& state, ElementId surface) {
-    const std::optional<ElementId> parent =
-        surface == ElementId::Form1 ? std::nullopt : std::optional<ElementId>(surface);
+    const auto onSurface = [surface](const ElementSpec& spec) {
+        return spec.parent ? *spec.parent == surface : surface == ElementId::Form1;
+    };
     std::string markup;
     for (const ElementSpec& spec : kLayout) {
-        if (spec.parent == parent && !findAccessible(spec.id)) {
+        if (onSurface(spec) && !findAccessible(spec.id)) {
             markup += elementMarkup(state, spec);
         }
     }
@@ -201,28 +209,29 @@ std::string elementMarkup(const FormState& state, const ElementSpec& spec) {
     switch (spec.kind) {
     case ElementKind::Label:
         if (exposed && exposed->role == AccessibleRole::PushButton) {
-            return "<button" + id + " type=\"button\" class=\"label\">" + labelText(state, spec) +
-                   "</button>";
+            return join({"<button", id, " type=\"button\" class=\"label\">", labelText(state, spec),
+                         "</button>"});
         }
-        return "<div" + id + " class=\"label\"" + hiddenAttribute(spec) + ">" +
-               labelText(state, spec) + "</div>";
+        return join({"<div", id, " class=\"label\"", hiddenAttribute(spec), ">",
+                     labelText(state, spec), "</div>"});
     case ElementKind::Rectangle:
-        return "<div" + id + " class=\"shape\"></div>";
+        return join({"<div", id, " class=\"shape\"></div>"});
     case ElementKind::PictureArea:
         // The result area announces each picture put into it; nothing when
         // it is cleared.
-        return "<div" + id + " class=\"picture\"" + (exposed ? " aria-live=\"polite\"" : "") +
-               "></div>";
+        return join(
+            {"<div", id, " class=\"picture\"", exposed ? " aria-live=\"polite\"" : "", "></div>"});
     case ElementKind::DropDownList:
         return listMarkup(state, spec);
     case ElementKind::PushButton:
-        return "<button" + id + " type=\"button\" class=\"button\" tabindex=\"-1\"" +
-               hiddenAttribute(spec) + ">" + escapeHtml(spec.look.text) + "</button>";
+        return join({"<button", id, " type=\"button\" class=\"button\" tabindex=\"-1\"",
+                     hiddenAttribute(spec), ">", escapeHtml(spec.look.text), "</button>"});
     case ElementKind::Panel:
-        return "<div" + id + " class=\"panel\" role=\"group\"" +
-               attribute("aria-labelledby", panelCaptionId(spec.id)) + hiddenAttribute(spec) +
-               "><span" + attribute("id", panelCaptionId(spec.id)) + " class=\"caption\">" +
-               escapeHtml(spec.look.text) + "</span>" + childrenMarkup(state, spec.id) + "</div>";
+        return join({"<div", id, " class=\"panel\" role=\"group\"",
+                     attribute("aria-labelledby", panelCaptionId(spec.id)), hiddenAttribute(spec),
+                     "><span", attribute("id", panelCaptionId(spec.id)), " class=\"caption\">",
+                     escapeHtml(spec.look.text), "</span>", childrenMarkup(state, spec.id),
+                     "</div>"});
     }
     return {};
 }
@@ -243,7 +252,7 @@ std::string listEntriesId(ElementId list) {
 }
 
 std::string listEntryId(ElementId list, int index) {
-    return std::string(domId(list)) + "-entry-" + std::to_string(index);
+    return join({domId(list), "-entry-", std::to_string(index)});
 }
 
 std::string panelCaptionId(ElementId panel) {
@@ -263,21 +272,20 @@ FormState startState() {
 }
 
 std::string formMarkup(const FormState& state) {
-    return "<main" + attribute("id", kForm.name) + " class=\"form\">" +
-           childrenMarkup(state, ElementId::Form1) + "</main>";
+    return join({"<main", attribute("id", kForm.name), " class=\"form\">",
+                 childrenMarkup(state, ElementId::Form1), "</main>"});
 }
 
 std::string layoutStyleSheet() {
     const int width = twipsToPixels(kForm.clientWidth, kDesignDpi);
     // One design pixel is one CSS pixel, or on a screen narrower than twice
     // the form the form's width divided into the screen's.
-    std::string sheet = ":root{--u:1px;}\n@media (max-width:" + number(2 * width - 0.02) +
-                        "px){:root{--u:calc(100vw / " + std::to_string(width) + ");}}\n";
-    sheet += "#" + std::string(kForm.name) +
-             "{width:" + scaled(twipsToPixels(kForm.clientWidth, kDesignDpi)) +
-             ";height:" + scaled(twipsToPixels(kForm.clientHeight, kDesignDpi)) +
-             ";background-color:" + hexColour(kForm.background) + ";" + fontRules(kForm.font) +
-             "}\n";
+    std::string sheet = join({":root{--u:1px;}\n@media (max-width:", number(2 * width - 0.02),
+                              "px){:root{--u:calc(100vw / ", std::to_string(width), ");}}\n"});
+    sheet += join({"#", kForm.name, "{width:", scaled(width),
+                   ";height:", scaled(twipsToPixels(kForm.clientHeight, kDesignDpi)),
+                   ";background-color:", hexColour(kForm.background), ";", fontRules(kForm.font),
+                   "}\n"});
     for (const ElementSpec& spec : kLayout) {
         sheet += elementRule(spec);
     }
