@@ -250,8 +250,10 @@ std::unique_ptr<Cursor> WebToolkit::loadCursor(std::uint16_t id) {
     // that a cursor set again is not fetched and decoded again.
     auto file = cursorFiles_.find(id);
     if (file == cursorFiles_.end()) {
-        const PageFile made(cursorFile(id), "image/x-icon");
-        file = cursorFiles_.emplace(id, made.handle()).first;
+        const std::vector<std::byte> cursor = cursorFile(id);
+        const int made =
+            page_make_file(cursor.data(), static_cast<int>(cursor.size()), "image/x-icon");
+        file = cursorFiles_.emplace(id, made).first;
     }
     return std::make_unique<WebCursor>(file->second, image->hotspotX, image->hotspotY);
 }
