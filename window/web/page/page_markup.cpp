@@ -215,12 +215,12 @@ std::string elementMarkup(const FormState& state, const ElementSpec& spec) {
         return join({"<div", id, " class=\"label\"", hiddenAttribute(spec), ">",
                      labelText(state, spec), "</div>"});
     case ElementKind::Rectangle:
-        return join({"<div", id, " class=\"shape\"></div>"});
+        return join({"<div", id, " class=\"shape\" aria-hidden=\"true\"></div>"});
     case ElementKind::PictureArea:
         // The result area announces each picture put into it; nothing when
         // it is cleared.
-        return join(
-            {"<div", id, " class=\"picture\"", exposed ? " aria-live=\"polite\"" : "", "></div>"});
+        return join({"<div", id, " class=\"picture\"",
+                     exposed ? " aria-live=\"polite\"" : " aria-hidden=\"true\"", "></div>"});
     case ElementKind::DropDownList:
         return listMarkup(state, spec);
     case ElementKind::PushButton:
