@@ -110,10 +110,9 @@ int main(int argc, char** argv) {
         write(folder, "background_visible.bin",
               encodeBitmap24(decoded.copy(0, 0, kVisibleWidth, kVisibleHeight)));
 
-        // The web app's icons and the page's icon, in a folder of their own.
-        // Their palettes keep them small for a phone's first visit: 64
-        // colours draw the large icons without visible loss; the page's icon
-        // keeps every colour of the window icon.
+        // The web app's icons, in a folder of their own. A palette of 64
+        // colours keeps them small for a phone's first visit without visible
+        // loss.
         const QString web = folder + "/web";
         if (!QDir().mkpath(web)) {
             throw std::runtime_error("cannot make the folder " + web.toStdString());
@@ -123,7 +122,6 @@ int main(int argc, char** argv) {
         const QImage maskable512 = drawMaskableAppIcon(512);
         write(web, "icon-192.png", encodePng(toPalette(icon192, appIconColours)));
         write(web, "icon-maskable-512.png", encodePng(toPalette(maskable512, appIconColours)));
-        write(web, "favicon.png", encodePng(toPalette(icon, 256)));
 
         if (arguments.size() > 2) {
             writeContactSheet(arguments[2], {male, female, cursorAsImage(hand), icon,

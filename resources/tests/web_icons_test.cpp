@@ -1,10 +1,7 @@
-// The web app's icons and the page's icon as the browser reads them: the
-// flower of the window icon on a clear ground at 192 pixels; at 512 pixels,
-// maskable, the flower within the middle circle every mask keeps (a radius of
-// 40 % of the side) on the light orange of the top band; the page's icon the
-// window icon itself.
-#include "resources/resources.h"
-
+// The web app's icons as the browser reads them: the flower of the window
+// icon on a clear ground at 192 pixels; at 512 pixels, maskable, the flower
+// within the middle circle every mask keeps (a radius of 40 % of the side) on
+// the light orange of the top band.
 #include <QColor>
 #include <QImage>
 
@@ -81,26 +78,6 @@ TEST(WebIcons, MaskableIconKeepsTheFlowerInsideTheSafeCircleOnTheBandsOrange) {
     EXPECT_LE(farthestFlower, safeRadius) << "the flower leaves the safe circle";
     EXPECT_GT(farthestFlower, 0.9 * safeRadius) << "the flower is smaller than it need be";
     expectTheFlower(icon);
-}
-
-TEST(WebIcons, PageIconIsTheWindowIcon) {
-    const QImage page = webIcon("favicon.png");
-    const auto window = loadIcon(kProgramIconId);
-    ASSERT_TRUE(window);
-    ASSERT_EQ(page.size(), QSize(window->width, window->height));
-    for (int y = 0; y < page.height(); ++y) {
-        for (int x = 0; x < page.width(); ++x) {
-            const std::uint32_t expected =
-                window->argb[static_cast<std::size_t>(y * page.width() + x)];
-            // Clear pixels may carry any colour.
-            const QRgb actual = page.pixel(x, y);
-            if (qAlpha(expected) == 0) {
-                ASSERT_EQ(qAlpha(actual), 0) << x << ", " << y;
-            } else {
-                ASSERT_EQ(actual, expected) << x << ", " << y;
-            }
-        }
-    }
 }
 
 } // namespace
