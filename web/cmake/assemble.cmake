@@ -22,7 +22,7 @@ elseif(MODE STREQUAL "BACKGROUND")
     file(READ "${CROP_FILE}" crop)
     string(STRIP "${crop}" crop)
     execute_process(
-        COMMAND "${JPEGTRAN}" -crop "${crop}" -copy none -optimize -outfile "${OUTPUT}" "${INPUT}"
+        COMMAND "${JPEGTRAN}" -crop "${crop}" -copy none -progressive -outfile "${OUTPUT}" "${INPUT}"
         RESULT_VARIABLE status)
     if(NOT status EQUAL 0)
         message(FATAL_ERROR "jpegtran could not crop ${INPUT}")

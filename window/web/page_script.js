@@ -247,6 +247,13 @@ var BrivanaPage = (function () {
         },
         ready() {
             form.dataset.ready = 'true';
+            // The focus starts in the first list, as in the desktop window;
+            // not on a touch screen, where it would bring up the keyboard.
+            const first = form.querySelector('[role="combobox"]');
+            if (first && !matchMedia('(pointer: coarse)').matches &&
+                document.activeElement === document.body) {
+                first.focus({preventScroll: true});
+            }
         },
         listenForClicks(id, element) {
             byId(id).addEventListener('click', () => _brivana_click(element));
