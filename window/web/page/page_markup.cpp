@@ -272,8 +272,11 @@ FormState startState() {
 }
 
 std::string formMarkup(const FormState& state) {
-    return join({"<main", attribute("id", kForm.name), " class=\"form\">",
-                 childrenMarkup(state, ElementId::Form1), "</main>"});
+    // The window's title, which names the window on the desktop, heads the
+    // page's form for assistive technology; the page's title bar shows it.
+    return join({"<main", attribute("id", kForm.name), " class=\"form\"><h1 class=\"title\">",
+                 escapeHtml(kForm.title), "</h1>", childrenMarkup(state, ElementId::Form1),
+                 "</main>"});
 }
 
 std::string layoutStyleSheet() {

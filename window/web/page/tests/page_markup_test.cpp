@@ -227,6 +227,8 @@ TEST(PageMarkup, NamesRolesAndTextsAsTheDesktopExposesThem) {
          R"(<div id="Frame1" class="panel" role="group" aria-labelledby="Frame1-caption" hidden>)"},
         {"panel caption", R"(<span id="Frame1-caption" class="caption">ATTENZIONE</span>)"},
         {"warning label without its placeholder name", R"(<div id="Label4" class="label"></div>)"},
+        {"window title heading the form",
+         R"(<main id="Form1" class="form"><h1 class="title">Brivana</h1>)"},
         {"hint", ">Premi ENTER</div>"},
         {"rectangles are drawing only",
          R"(<div id="Shape1" class="shape" aria-hidden="true"></div>)"},
