@@ -5,7 +5,10 @@
 // online only; a failed registration changes nothing else either.
 "use strict";
 if ("serviceWorker" in navigator) {
-    window.addEventListener("load", () => {
-        navigator.serviceWorker.register("service-worker.js").catch(() => {});
-    });
+    const register = () => navigator.serviceWorker.register("service-worker.js").catch(() => {});
+    if (document.readyState === "complete") {
+        register();
+    } else {
+        window.addEventListener("load", register);
+    }
 }
