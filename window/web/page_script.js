@@ -229,8 +229,25 @@ var BrivanaPage = (function () {
 
     function listenToMessageBox() {
         const box = byId('messageBox');
+        const cancel = byId('messageBox-cancel');
         byId('messageBox-ok').addEventListener('click', () => box.close('ok'));
-        byId('messageBox-cancel').addEventListener('click', () => box.close('cancel'));
+        cancel.addEventListener('click', () => box.close('cancel'));
+        // As a desktop message box, it keeps the focus while it is open (a
+        // click on the page behind does not take it away), and Enter presses
+        // its default button OK unless the focus is on Annulla; a key sent
+        // to an element behind it does nothing.
+        document.addEventListener('mousedown', (event) => {
+            if (box.open && !box.contains(event.target)) {
+                event.preventDefault();
+            }
+        });
+        document.addEventListener('keydown', (event) => {
+            const forTheBox = box.contains(event.target) || event.target === document.body;
+            if (box.open && forTheBox && event.key === 'Enter' && event.target !== cancel) {
+                event.preventDefault();
+                box.close('ok');
+            }
+        });
     }
 
     // ---- What the program calls -----------------------------------------
