@@ -14,9 +14,12 @@
 #   make web      build Brivana for the browser: the static site build/web/site
 #                 (emscripten; a page, its script, WebAssembly and pictures)
 #   make package  build the Debian package build/release/brivana_<version>_<arch>.deb
-#   make release  the Debian package, Brivana.exe, the Windows zip and installer
-#                 and their SHA256SUMS, in build/release-artifacts: the same
-#                 bytes on every build of one commit
+#   make web-run  build the web site and serve it on this machine only, at
+#                 http://127.0.0.1:8000/ (WEB_PORT=N for another port)
+#   make release  the Debian package, Brivana.exe, the Windows zip and installer,
+#                 the web site's zip and their SHA256SUMS, in
+#                 build/release-artifacts: the same bytes on every build of one
+#                 commit
 #
 # Building and opening the program configures build/release without its tests,
 # so it needs only the packages of the build and run lists; make test turns the
@@ -27,11 +30,14 @@ RELEASE := build/release
 ASAN := build/asan
 WINDOWS := build/windows
 RELEASE_ARTIFACTS := build/release-artifacts
+WEB := build/web
+WEB_PORT ?= 8000
 
 .PHONY: all build compile-release compile-release-tests run test test-release test-asan \
 	test-windows windows compile-windows windows-package lint artwork bench package release \
 	deps-build deps-run deps-test deps-windows deps-all-tests deps-lint deps-artwork deps-release \
-	web compile-web deps-web
+	web compile-web deps-web \
+	web-run
 
 all: build
 
@@ -45,15 +51,16 @@ deps-windows:
 	@scripts/install-deps windows
 deps-web:
 	@scripts/install-deps web
-# Everything make test (and make bench) needs, installed in one go.
+# Everything make test (and make bench) needs, installed in one go; the
+# release test builds the web site too.
 deps-all-tests:
-	@scripts/install-deps test windows
+	@scripts/install-deps test windows web
 deps-lint:
 	@scripts/install-deps lint
 deps-artwork:
 	@scripts/install-deps artwork
 deps-release:
-	@scripts/install-deps build windows
+	@scripts/install-deps build windows web
 
 build: deps-build compile-release
 
@@ -116,7 +123,14 @@ package: build
 	@cd $(RELEASE) && umask 022 && cpack -G DEB
 
 release: deps-release
-	@JOBS=$(JOBS) packaging/make-release $(RELEASE) $(WINDOWS) $(RELEASE_ARTIFACTS)
+	@JOBS=$(JOBS) packaging/make-release $(RELEASE) $(WINDOWS) $(WEB) $(RELEASE_ARTIFACTS)
+
+# Python's own server sends .wasm files as application/wasm, which the
+# browser's streaming WebAssembly compile requires. Bound to 127.0.0.1: the
+# site is not offered to the network.
+web-run: web
+	@echo "Brivana in the browser: http://127.0.0.1:$(WEB_PORT)/  (Ctrl+C stops the server)"
+	@/usr/bin/python3 -m http.server --bind 127.0.0.1 --directory $(WEB)/site $(WEB_PORT)
 
 bench: deps-all-tests build
 	$(call cmake-build,windows,OFF,brivana floor_window_win32)
