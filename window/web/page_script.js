@@ -12,9 +12,15 @@ if (typeof WebAssembly !== 'object' || typeof WebAssembly.instantiate !== 'funct
     throw new Error('WebAssembly is not available');
 }
 
-Module.onAbort = function () {
-    document.getElementById('failed').hidden = false;
-};
+// And where the program cannot start (its WebAssembly file does not arrive,
+// say): the program aborts, or the file's download fails unhandled.
+function startFailed() {
+    if (document.getElementById('Form1').dataset.ready !== 'true') {
+        document.getElementById('failed').hidden = false;
+    }
+}
+Module.onAbort = startFailed;
+addEventListener('unhandledrejection', startFailed);
 
 var BrivanaPage = (function () {
     const byId = (id) => document.getElementById(id);
