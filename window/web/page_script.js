@@ -270,6 +270,7 @@ var BrivanaPage = (function () {
         },
         ready() {
             form.dataset.ready = 'true';
+            performance.mark('brivana-ready');
             // The focus starts in the first list, as in the desktop window;
             // not on a touch screen, where it would bring up the keyboard.
             const first = form.querySelector('[role="combobox"]');
