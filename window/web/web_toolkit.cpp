@@ -263,29 +263,30 @@ std::unique_ptr<Cursor> WebToolkit::loadCursor(std::uint16_t id) {
 // The page's entry points. Each event runs to its end before the page
 // delivers the next; while an action waits for the message box they return
 // at once.
+using brivana::window::web::theToolkit;
+
 extern "C" {
 
 EMSCRIPTEN_KEEPALIVE void brivana_click(int element) {
-    if (brivana::window::web::theToolkit != nullptr) {
-        brivana::window::web::theToolkit->deliverClick(
-            static_cast<brivana::window::ElementId>(element));
+    if (theToolkit != nullptr) {
+        theToolkit->deliverClick(static_cast<brivana::window::ElementId>(element));
     }
 }
 
 // buttons: 1 left, 2 right, 4 middle; modifiers: 1 Shift, 2 Ctrl, 4 Alt.
 EMSCRIPTEN_KEEPALIVE void brivana_pointer(double x, double y, int buttons, int modifiers) {
-    if (brivana::window::web::theToolkit == nullptr) {
+    if (theToolkit == nullptr) {
         return;
     }
-    const brivana::window::PointerKeys keys{
-        .left = (buttons & 1) != 0,
-        .right = (buttons & 2) != 0,
-        .middle = (buttons & 4) != 0,
-        .shift = (modifiers & 1) != 0,
-        .control = (modifiers & 2) != 0,
-        .alt = (modifiers & 4) != 0,
-    };
-    brivana::window::web::theToolkit->deliverPointer(x, y, keys);
+    theToolkit->deliverPointer(x, y,
+                               {
+                                   .left = (buttons & 1) != 0,
+                                   .right = (buttons & 2) != 0,
+                                   .middle = (buttons & 4) != 0,
+                                   .shift = (modifiers & 1) != 0,
+                                   .control = (modifiers & 2) != 0,
+                                   .alt = (modifiers & 4) != 0,
+                               });
 }
 
 } // extern "C"
