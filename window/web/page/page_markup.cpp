@@ -125,9 +125,9 @@ std::string elementRule(const ElementSpec& spec) {
               ";width:", scaled(visibleWidth), ";height:", scaled(visibleHeight),
               ";z-index:", std::to_string(stackingLevel(spec)), ";"});
     const Look& look = spec.look;
-    if (look.font) {
-        rule += fontRules(*look.font);
-    }
+    // An element without a font of its own has the window's, also inside
+    // the panel, whose caption font is bold.
+    rule += fontRules(look.font.value_or(kForm.font));
     if (look.textColour) {
         rule += join({"color:", hexColour(*look.textColour), ";"});
     }

@@ -98,6 +98,9 @@ TEST(PageStyle, GivesEachElementItsColoursFontAndAlignment) {
         {"#Form1", "background-color:#ffffff;font-size:calc(11*var(--u));font-weight:normal;"},
         {"#Label1", "font-size:calc(11*var(--u));font-weight:bold;text-align:left;"},   // 8.25 pt
         {"#Label3", "font-size:calc(13*var(--u));font-weight:bold;text-align:center;"}, // 9.75 pt
+        {"#Label4",
+         "font-size:calc(11*var(--u));font-weight:normal;text-align:center;"}, // the window's
+        {"#Combo1-box", "font-size:calc(11*var(--u));font-weight:normal;"},
         {"#Label5",
          "font-size:calc(13*var(--u));font-weight:bold;color:#ffff00;text-align:center;"},
         {"#Label6",
