@@ -171,16 +171,25 @@ std::string listMarkup(const FormState& state, const ElementSpec& spec) {
         found != state.lists.end() ? found->second.text : std::string(spec.look.text);
     const std::string name =
         spec.look.labelledBy ? std::string(domId(*spec.look.labelledBy)) : std::string();
-    return join(
-        {"<div", attribute("id", listBoxId(spec.id)), " class=\"list\">", "<input",
-         attribute("id", domId(spec.id)),
-         " type=\"text\" role=\"combobox\" aria-autocomplete=\"list\""
-         " aria-expanded=\"false\"",
-         attribute("aria-controls", listEntriesId(spec.id)), attribute("aria-labelledby", name),
-         " autocomplete=\"off\" autocapitalize=\"off\" spellcheck=\"false\"",
-         attribute("value", text), ">", "<span class=\"opener\" aria-hidden=\"true\"></span>",
-         "<ul", attribute("id", listEntriesId(spec.id)), " role=\"listbox\"",
-         attribute("aria-labelledby", name), " hidden></ul></div>"});
+    // A list of numbers only (the ages) asks a phone for its number keys.
+    const bool numbersOnly =
+        found != state.lists.end() && !found->second.entries.empty() &&
+        std::all_of(found->second.entries.begin(), found->second.entries.end(),
+                    [](const std::string& entry) {
+                        return !entry.empty() &&
+                               entry.find_first_not_of("0123456789") == std::string::npos;
+                    });
+    return join({"<div", attribute("id", listBoxId(spec.id)), " class=\"list\">", "<input",
+                 attribute("id", domId(spec.id)),
+                 " type=\"text\" role=\"combobox\" aria-autocomplete=\"list\""
+                 " aria-expanded=\"false\"",
+                 attribute("aria-controls", listEntriesId(spec.id)),
+                 attribute("aria-labelledby", name),
+                 " autocomplete=\"off\" autocapitalize=\"off\" spellcheck=\"false\"",
+                 numbersOnly ? " inputmode=\"numeric\"" : "", attribute("value", text), ">",
+                 "<span class=\"opener\" aria-hidden=\"true\"></span>", "<ul",
+                 attribute("id", listEntriesId(spec.id)), " role=\"listbox\"",
+                 attribute("aria-labelledby", name), " hidden></ul></div>"});
 }
 
 std::string elementMarkup(const FormState& state, const ElementSpec& spec);

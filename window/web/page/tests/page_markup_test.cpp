@@ -184,6 +184,10 @@ TEST(PageMarkup, ShowsTheStartStateTheLoadActionLeaves) {
     EXPECT_NE(markup.find(R"(value="18">)"), std::string::npos);
     EXPECT_NE(markup.find(R"(value="Gennaio">)"), std::string::npos);
     EXPECT_EQ(markup.find("Combo1\">"), std::string::npos) << "no list shows its own name";
+    // The ages are numbers: a phone offers its number keys for them only.
+    EXPECT_NE(markup.find(R"(spellcheck="false" inputmode="numeric" value="18">)"),
+              std::string::npos);
+    EXPECT_NE(markup.find(R"(spellcheck="false" value="Gennaio">)"), std::string::npos);
 }
 
 TEST(PageMarkup, ReadsInTheDesktopsOrderWithTheConfirmControlAsAButton) {
