@@ -225,16 +225,16 @@ test.describe('one event at a time', () => {
 });
 
 test.describe('keyboard only', () => {
-  test('Tab from the page reaches the lists, then CONFERMA', async ({ page, brivana }) => {
-    await page.locator('body').focus();
-    const order = [brivana.ageList, brivana.monthList, brivana.confirmButton];
-    await page.keyboard.press('Tab');
-    for (const [index, element] of order.entries()) {
-      if (index > 0) await page.keyboard.press('Tab');
+  test('the focus starts in the age list; Tab reaches the month list, then CONFERMA', async ({ page, brivana }) => {
+    await expect(brivana.ageList).toBeFocused();
+    for (const element of [brivana.monthList, brivana.confirmButton]) {
+      await page.keyboard.press('Tab');
       await expect(element).toBeFocused();
     }
     await page.keyboard.press('Shift+Tab');
     await expect(brivana.monthList).toBeFocused();
+    await page.keyboard.press('Shift+Tab');
+    await expect(brivana.ageList).toBeFocused();
   });
 
   test('arrows choose, typing picks an entry, Enter and Space press CONFERMA', async ({ page, brivana }) => {

@@ -11,9 +11,10 @@ const { TEXTS, PICTURES } = require('./support/expected');
 
 const WORDS = (items) => items.map((item) => `${item.role} "${item.name}"${item.value ? ` = ${item.value}` : ''}`);
 
-// The objects a screen reader meets, in order, from the title to the credit
-// line: each list after its label and named by it, then the confirm control.
+// The objects a screen reader meets, in order: the title, each list after its
+// label and named by it, then the confirm control.
 const START_ORDER = [
+  `heading "${TEXTS.title}"`,
   `StaticText "${TEXTS.ageLabel}"`,
   `combobox "${TEXTS.ageLabel}" = 18`,
   `StaticText "${TEXTS.monthLabel}"`,

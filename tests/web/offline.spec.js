@@ -109,12 +109,14 @@ test.describe('offline', () => {
     const index = path.join(own.folder, 'index.html');
     fs.writeFileSync(index, fs.readFileSync(index, 'utf8').replace('</body>', '<!-- a new release --></body>'));
     remakeServiceWorker(own.folder);
-    await expect.poll(async () => {
-      await page.reload();
-      await new BrivanaPage(page).waitReady();
-      return page.evaluate(() => document.documentElement.outerHTML.includes('a new release'));
-    }, { timeout: 20_000 }).toBe(true);
-    await expect.poll(() => page.evaluate(() => caches.keys())).not.toEqual(before);
+    // The browser looks for a new service worker after a visit (once the page
+    // has been left alone for a moment); the new one stores the new files.
+    await page.reload();
+    await new BrivanaPage(page).waitReady();
+    await expect.poll(() => page.evaluate(() => caches.keys()), { timeout: 20_000 }).not.toEqual(before);
+    await page.reload();
+    await new BrivanaPage(page).waitReady();
+    expect(await page.evaluate(() => document.documentElement.outerHTML.includes('a new release'))).toBe(true);
     const after = await page.evaluate(() => caches.keys());
     for (const name of before) expect(after).not.toContain(name);
     await own.server.stop();

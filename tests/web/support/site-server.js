@@ -1,10 +1,13 @@
 // A static file server for the built site on 127.0.0.1, as a static web host
 // serves it: each file with its type (.wasm as application/wasm), nothing
-// else. Listens on a free port; tests stop it to take the network away.
+// else, each with an entity tag it answers a revalidation (304) by, and
+// "Cache-Control: no-cache" (kept, but asked again before each use). Listens
+// on a free port; tests stop it to take the network away.
 // With { compress: true } it also compresses as such a host does (brotli or
 // gzip, as the browser accepts) and counts the bytes it sends.
 'use strict';
 
+const crypto = require('crypto');
 const fs = require('fs');
 const http = require('http');
 const path = require('path');
@@ -72,7 +75,13 @@ class SiteServer {
       return;
     }
     const extension = path.extname(file).toLowerCase();
-    const headers = { 'Content-Type': TYPES[extension] || 'application/octet-stream', 'Cache-Control': 'no-cache' };
+    const tag = `"${crypto.createHash('sha256').update(body).digest('base64url').slice(0, 22)}"`;
+    const headers = { 'Content-Type': TYPES[extension] || 'application/octet-stream', 'Cache-Control': 'no-cache', ETag: tag };
+    if (request.headers['if-none-match'] === tag) {
+      response.writeHead(304, headers);
+      response.end();
+      return;
+    }
     if (this.compress && COMPRESSIBLE.has(extension)) {
       const accepted = String(request.headers['accept-encoding'] || '');
       const encoding = Object.keys(ENCODERS).find((name) => accepted.includes(name));
