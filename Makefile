@@ -3,14 +3,16 @@
 #   make          build build/brivana (release)
 #   make run      build and open the program
 #   make test     build and run every test: the release build, again under the
-#                 sanitizers, then the Windows build's tests under Wine
+#                 sanitizers, then the Windows build's tests under Wine, then
+#                 the web site's tests in headless Chromium
 #   make windows  cross-build the 32-bit Windows program build/windows/Brivana.exe
 #   make windows-package  the Windows zip and installer (in build/windows),
 #                 signed when BRIVANA_SIGN_PKCS12 names a certificate (README)
 #   make lint     static analysis with clang-tidy
 #   make artwork  redraw the pictures into resources/data (then commit them)
 #   make bench    measure start-up, memory, confirm latency and a long session,
-#                 and the Windows program under Wine; writes docs/performance.md
+#                 the Windows program under Wine and the web site in headless
+#                 Chromium; writes docs/performance.md
 #   make web      build Brivana for the browser: the static site build/web/site
 #                 (emscripten; a page, its script, WebAssembly and pictures)
 #   make package  build the Debian package build/release/brivana_<version>_<arch>.deb
@@ -37,7 +39,7 @@ WEB_PORT ?= 8000
 	test-windows windows compile-windows windows-package lint artwork bench package release \
 	deps-build deps-run deps-test deps-windows deps-all-tests deps-lint deps-artwork deps-release \
 	web compile-web deps-web \
-	web-run
+	web-run test-web
 
 all: build
 
@@ -54,7 +56,7 @@ deps-web:
 # Everything make test (and make bench) needs, installed in one go; the
 # release test builds the web site too.
 deps-all-tests:
-	@scripts/install-deps test windows web
+	@scripts/install-deps test windows web web-test
 deps-lint:
 	@scripts/install-deps lint
 deps-artwork:
@@ -86,7 +88,7 @@ run: deps-run build
 
 # Every stage runs even when an earlier one fails, so one run shows all failures.
 test: deps-all-tests
-	@$(MAKE) --no-print-directory --keep-going test-release test-asan test-windows
+	@$(MAKE) --no-print-directory --keep-going test-release test-asan test-windows test-web
 
 test-release: compile-release-tests
 	ctest --preset release -j $(JOBS)
@@ -98,6 +100,12 @@ test-asan:
 test-windows:
 	$(call cmake-build,windows,ON)
 	ctest --preset windows -j $(JOBS)
+
+# The site make web writes, served on 127.0.0.1 and used in Debian's headless
+# Chromium by Playwright's test runner (tests/web); ends with "web: N passed,
+# N failed".
+test-web: compile-web
+	tests/web/run-tests $(WEB)/site
 
 windows: deps-windows compile-windows
 
@@ -132,9 +140,9 @@ web-run: web
 	@echo "Brivana in the browser: http://127.0.0.1:$(WEB_PORT)/  (Ctrl+C stops the server)"
 	@/usr/bin/python3 -m http.server --bind 127.0.0.1 --directory $(WEB)/site $(WEB_PORT)
 
-bench: deps-all-tests build
+bench: deps-all-tests build compile-web
 	$(call cmake-build,windows,OFF,brivana floor_window_win32)
-	bench/run-bench $(RELEASE) $(WINDOWS)
+	bench/run-bench $(RELEASE) $(WINDOWS) $(WEB)/site
 
 artwork: deps-artwork
 	@cmake -S resources/artwork -B build/artwork -DCMAKE_BUILD_TYPE=Release >/dev/null
