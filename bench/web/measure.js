@@ -158,8 +158,18 @@ async function visitBrivana(browser, url, confirmAt) {
   const firstResult = await page.evaluate(() => window.__firstResult);
   times.ready = Math.max(...clicks.filter((t) => t <= firstResult));
   times.firstResult = firstResult;
-  times.readyMark = await page.evaluate(() => window.__readyMark);
+  // The program's own performance mark where it has one; else when the form was seen marked ready.
+  times.readyMark = await page.evaluate(() =>
+    (performance.getEntriesByName('brivana-ready')[0] || { startTime: window.__readyMark }).startTime);
   times.clicks = clicks.length;
+  // When the program's script and WebAssembly had arrived, to show where the start goes.
+  Object.assign(times, await page.evaluate(() => {
+    const arrived = (suffix) => {
+      const entry = performance.getEntriesByType('resource').find((e) => e.name.endsWith(suffix));
+      return entry ? entry.responseEnd : undefined;
+    };
+    return { scriptArrived: arrived('.js'), wasmArrived: arrived('.wasm') };
+  }));
   await context.close();
   return times;
 }
@@ -211,6 +221,9 @@ async function measureStartup(browser) {
     floorFirstPaint: m('floor', 'firstPaint'),
     brivanaReady: m('brivana', 'ready'),
     brivanaReadyMark: m('brivana', 'readyMark'),
+    brivanaScriptArrived: m('brivana', 'scriptArrived'),
+    brivanaWasmArrived: m('brivana', 'wasmArrived'),
+    brivanaLoad: m('brivana', 'load'),
     floorLoad: m('floor', 'load'),
   };
   result.firstPaintRatio = result.brivanaFirstPaint / result.floorFirstPaint;
@@ -219,6 +232,8 @@ async function measureStartup(browser) {
     `ratio ${result.firstPaintRatio.toFixed(3)} (target 1.10)`);
   console.log(`median ready to use: brivana ${result.brivanaReady.toFixed(1)} ms against the floor's load ${result.floorLoad.toFixed(1)} ms, ` +
     `ratio ${result.readyRatio.toFixed(3)} (target 1.5); the program marks the form ready at ${result.brivanaReadyMark.toFixed(1)} ms`);
+  console.log(`median arrival: the script at ${result.brivanaScriptArrived.toFixed(1)} ms, the WebAssembly at ` +
+    `${result.brivanaWasmArrived.toFixed(1)} ms; the page's load event ${result.brivanaLoad.toFixed(1)} ms`);
   figures.startup = result;
 }
 
@@ -322,6 +337,7 @@ function markdown() {
   lines.push(`| a first visit over the wire (page and service worker) | gzip ${kb(bytes.wire.gzip.bytes)} in ${bytes.wire.gzip.requests} requests, brotli ${kb(bytes.wire.br.bytes)} in ${bytes.wire.br.requests} requests |`);
   lines.push(`| first paint (median of ${startup.runs.length}) | Brivana ${startup.brivanaFirstPaint.toFixed(1)} ms, floor ${startup.floorFirstPaint.toFixed(1)} ms, ratio ${startup.firstPaintRatio.toFixed(3)} (target 1.10) |`);
   lines.push(`| ready to use: the first click that confirms (median) | ${startup.brivanaReady.toFixed(1)} ms against the floor's load ${startup.floorLoad.toFixed(1)} ms, ratio ${startup.readyRatio.toFixed(3)} (target 1.5); the form marked ready at ${startup.brivanaReadyMark.toFixed(1)} ms |`);
+  lines.push(`| where Brivana's start goes (medians) | script arrived ${startup.brivanaScriptArrived.toFixed(1)} ms, WebAssembly arrived ${startup.brivanaWasmArrived.toFixed(1)} ms, load event ${startup.brivanaLoad.toFixed(1)} ms, form ready ${startup.brivanaReadyMark.toFixed(1)} ms |`);
   lines.push(`| confirm latency (${confirm.clicks} clicks) | click to picture in the page: median ${confirm.inPageMedian.toFixed(2)} ms, 90th percentile ${confirm.inPageP90.toFixed(2)} ms; to the next frame: median ${confirm.frameMedian.toFixed(2)} ms, 90th percentile ${confirm.frameP90.toFixed(2)} ms |`);
   for (const [preset, score] of Object.entries(lighthouse || {})) {
     lines.push(score.error ? `| Lighthouse ${preset} | failed: ${score.error} |` :

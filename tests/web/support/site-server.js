@@ -46,6 +46,7 @@ class SiteServer {
     this.root = path.resolve(root);
     this.compress = compress;
     this.bytesSent = 0;
+    this.compressed = new Map();
     this.requests = [];
     this.server = null;
     this.port = 0;
@@ -86,7 +87,10 @@ class SiteServer {
       const accepted = String(request.headers['accept-encoding'] || '');
       const encoding = Object.keys(ENCODERS).find((name) => accepted.includes(name));
       if (encoding) {
-        body = ENCODERS[encoding](body);
+        // Compressed once per file version, as a host that stores its files compressed.
+        const key = `${file}|${encoding}|${tag}`;
+        if (!this.compressed.has(key)) this.compressed.set(key, ENCODERS[encoding](body));
+        body = this.compressed.get(key);
         headers['Content-Encoding'] = encoding;
         headers.Vary = 'Accept-Encoding';
       }
