@@ -41,12 +41,12 @@ const CHROMIUM_ARGS = [
   '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
   '--disable-component-update', '--disable-sync', '--disable-default-apps',
 ];
-const BUDGET = 150 * 1024;
+const BUDGET = 150_000; // 150 KB, in thousands of bytes
 const CONFIRM_POINT = { x: 48, y: 96 }; // on "CONFERMA", in the form's design pixels
 const TOP_BAND_POINT = { x: 8, y: 8 };
 
 const figures = {};
-const kb = (bytes) => `${(bytes / 1024).toFixed(1)} KB`;
+const kb = (bytes) => `${(bytes / 1000).toFixed(1)} KB`;
 const median = (values) => {
   const sorted = [...values].sort((a, b) => a - b);
   const middle = Math.floor(sorted.length / 2);
@@ -330,8 +330,25 @@ function markdown() {
   const lines = [];
   const { bytes, startup, confirm, lighthouse } = figures;
   lines.push('## The web version in headless Chromium', '');
-  lines.push(`Measured with ${execFileSync(CHROMIUM, ['--version']).toString().trim()} (headless) and Node.js ${process.version}, ` +
-    'by `bench/web/measure.js`, the site served from 127.0.0.1 compressed as a static host serves it.', '');
+  lines.push(`Measured ${new Date().toISOString().slice(0, 16).replace('T', ' ')} UTC on ${os.cpus().length} cores ` +
+    `(load average ${figures.loadAverage} when the run began) with ${execFileSync(CHROMIUM, ['--version'], { stdio: ['ignore', 'pipe', 'ignore'] }).toString().trim()} ` +
+    `(headless) and Node.js ${process.version}, by \`bench/web/measure.js\`.`, '');
+  lines.push(
+    '- The site is served from 127.0.0.1 as a static host serves it: each file compressed (brotli when the',
+    '  browser accepts it, else gzip), with an entity tag and `Cache-Control: no-cache`. **Bytes** are the',
+    '  files compressed one by one, and what a first visit in a fresh profile transfers, the service',
+    "  worker's own requests included.",
+    '- **First paint** is Chromium\'s `first-paint` entry. The **floor** is `bench/web/floor/index.html`: the',
+    '  same background picture, the three labels and two editable lists (`<input list>`) filled with the',
+    '  same entries, at the same size and place, and no script. Each visit is in a fresh browser context',
+    '  (empty caches), Brivana and the floor alternating, after one uncounted visit of each.',
+    '- **Ready to use** is the time of the first click on "CONFERMA" that brings a picture, clicks being',
+    "  sent every few milliseconds from the navigation on; it is compared with the floor's load event.",
+    '- **Confirm latency**: the pointer over the top band (which clears the result), then a click on',
+    '  "CONFERMA"; from the click event to the picture in the page, and to the next frame.',
+    '- **Lighthouse** 12.2.3 (pinned), its mobile (simulated slow 4G and 4x CPU) and desktop presets.',
+    '',
+  );
   lines.push('| what | figure |', '| --- | --- |');
   lines.push(`| the site's files, compressed | gzip ${kb(bytes.total.gzip)}, brotli ${kb(bytes.total.brotli)} (raw ${kb(bytes.total.raw)}); target under ${kb(bytes.budget)} |`);
   lines.push(`| a first visit over the wire (page and service worker) | gzip ${kb(bytes.wire.gzip.bytes)} in ${bytes.wire.gzip.requests} requests, brotli ${kb(bytes.wire.br.bytes)} in ${bytes.wire.br.requests} requests |`);
@@ -351,6 +368,7 @@ function markdown() {
 
 (async () => {
   fs.mkdirSync(OUT, { recursive: true });
+  figures.loadAverage = os.loadavg()[0].toFixed(2);
   const browser = await chromium.launch({ executablePath: CHROMIUM, args: CHROMIUM_ARGS, headless: true });
   try {
     await measureBytes(browser);

@@ -4,7 +4,7 @@
 'use strict';
 
 const { test, expect } = require('./support/fixtures');
-const { TEXTS, PICTURES, POINTS, FORM, HAND_HOTSPOT } = require('./support/expected');
+const { AGES, MONTHS, TEXTS, PICTURES, POINTS, FORM, HAND_HOTSPOT } = require('./support/expected');
 
 const MALE = PICTURES.M.name;
 const FEMALE = PICTURES.F.name;
@@ -31,6 +31,29 @@ test.describe('start', () => {
     expect(Math.abs(box.x + box.width / 2 - viewport.width / 2)).toBeLessThanOrEqual(1);
     expect(Math.abs(box.y + box.height / 2 - viewport.height / 2)).toBeLessThanOrEqual(1);
   });
+});
+
+test.describe('the lists', () => {
+  // [list, its entries in order, the entry a click chooses, its picture at the other list's first entry]
+  const LISTS = [
+    ['age', AGES, '21', MALE],
+    ['month', MONTHS, 'Febbraio', MALE],
+  ];
+  for (const [which, entries, chosen, picture] of LISTS) {
+    test(`the ${which} list offers its entries in order; a click on one chooses it`, async ({ page, brivana }) => {
+      const list = brivana.list(which);
+      await page.locator(`#${await list.getAttribute('id')}-box .opener`).click();
+      const listbox = page.getByRole('listbox', { name: which === 'age' ? TEXTS.ageLabel : TEXTS.monthLabel });
+      await expect(listbox).toBeVisible();
+      await expect(list).toHaveAttribute('aria-expanded', 'true');
+      await expect(listbox.getByRole('option')).toHaveText(entries);
+      await listbox.getByRole('option', { name: chosen, exact: true }).click();
+      await expect(listbox).toBeHidden();
+      await expect(list).toHaveValue(chosen);
+      await brivana.confirm();
+      await brivana.expectResult(picture);
+    });
+  }
 });
 
 test.describe('pictures', () => {

@@ -66,8 +66,6 @@ const POINTS = {
 // The hand cursor's hot spot: the tip of the index finger.
 const HAND_HOTSPOT = { x: 12, y: 1 };
 
-const BUDGET_BYTES = 150 * 1024;
-
 module.exports = {
-  AGES, MONTHS, CHART, PICTURES, TEXTS, FORM, REGIONS, POINTS, HAND_HOTSPOT, BUDGET_BYTES, px,
+  AGES, MONTHS, CHART, PICTURES, TEXTS, FORM, REGIONS, POINTS, HAND_HOTSPOT, px,
 };
