@@ -48,6 +48,7 @@ class SiteServer {
     this.bytesSent = 0;
     this.compressed = new Map();
     this.requests = [];
+    this.methods = [];
     this.server = null;
     this.port = 0;
   }
@@ -63,6 +64,7 @@ class SiteServer {
 
   handle(request, response) {
     this.requests.push(request.url);
+    this.methods.push(request.method);
     const file = this.fileFor(request.url);
     let body;
     try {
