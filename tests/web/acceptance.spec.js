@@ -179,6 +179,9 @@ test.describe('hover', () => {
   const MOVES = [
     ['the result area', [POINTS.result, POINTS.resultFar], true],
     ['the credit line', [POINTS.credit], true],
+    // The lists are windows of their own on the desktop: the top band under them sees no mouse.
+    ['the age list', [POINTS.ageList], true],
+    ['the month list', [POINTS.monthList], true],
     ['the top band left of the labels', [POINTS.topBandLeft], false],
     ['the top band over the age label', [POINTS.ageLabel], false],
     ['the top band right of the lists', [POINTS.topBandRight], false],

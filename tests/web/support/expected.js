@@ -59,6 +59,8 @@ const POINTS = {
   topBandLeft: { x: 8, y: 8 },       // above "Età del Concepimento"
   topBandRight: { x: 260, y: 45 },   // right of the lists
   ageLabel: { x: 40, y: 24 },
+  ageList: { x: 190, y: 26 },
+  monthList: { x: 200, y: 66 },
   result: { x: 60, y: 150 },
   resultFar: { x: 200, y: 280 },
   credit: { x: 134, y: 310 },
