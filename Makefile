@@ -3,18 +3,25 @@
 #   make          build build/brivana (release)
 #   make run      build and open the program
 #   make test     build and run every test: the release build, again under the
-#                 sanitizers, then the Windows build's tests under Wine
+#                 sanitizers, then the Windows build's tests under Wine, then
+#                 the web site's tests in headless Chromium
 #   make windows  cross-build the 32-bit Windows program build/windows/Brivana.exe
 #   make windows-package  the Windows zip and installer (in build/windows),
 #                 signed when BRIVANA_SIGN_PKCS12 names a certificate (README)
 #   make lint     static analysis with clang-tidy
 #   make artwork  redraw the pictures into resources/data (then commit them)
 #   make bench    measure start-up, memory, confirm latency and a long session,
-#                 and the Windows program under Wine; writes docs/performance.md
+#                 the Windows program under Wine and the web site in headless
+#                 Chromium; writes docs/performance.md
+#   make web      build Brivana for the browser: the static site build/web/site
+#                 (emscripten; a page, its script, WebAssembly and pictures)
 #   make package  build the Debian package build/release/brivana_<version>_<arch>.deb
-#   make release  the Debian package, Brivana.exe, the Windows zip and installer
-#                 and their SHA256SUMS, in build/release-artifacts: the same
-#                 bytes on every build of one commit
+#   make web-run  build the web site and serve it on this machine only, at
+#                 http://127.0.0.1:8000/ (WEB_PORT=N for another port)
+#   make release  the Debian package, Brivana.exe, the Windows zip and installer,
+#                 the web site's zip and their SHA256SUMS, in
+#                 build/release-artifacts: the same bytes on every build of one
+#                 commit
 #
 # Building and opening the program configures build/release without its tests,
 # so it needs only the packages of the build and run lists; make test turns the
@@ -25,10 +32,14 @@ RELEASE := build/release
 ASAN := build/asan
 WINDOWS := build/windows
 RELEASE_ARTIFACTS := build/release-artifacts
+WEB := build/web
+WEB_PORT ?= 8000
 
 .PHONY: all build compile-release compile-release-tests run test test-release test-asan \
 	test-windows windows compile-windows windows-package lint artwork bench package release \
-	deps-build deps-run deps-test deps-windows deps-all-tests deps-lint deps-artwork deps-release
+	deps-build deps-run deps-test deps-windows deps-all-tests deps-lint deps-artwork deps-release \
+	web compile-web deps-web \
+	web-run test-web
 
 all: build
 
@@ -40,15 +51,18 @@ deps-test:
 	@scripts/install-deps test
 deps-windows:
 	@scripts/install-deps windows
-# Everything make test (and make bench) needs, installed in one go.
+deps-web:
+	@scripts/install-deps web
+# Everything make test (and make bench) needs, installed in one go; the
+# release test builds the web site too.
 deps-all-tests:
-	@scripts/install-deps test windows
+	@scripts/install-deps test windows web web-test
 deps-lint:
 	@scripts/install-deps lint
 deps-artwork:
 	@scripts/install-deps artwork
 deps-release:
-	@scripts/install-deps build windows
+	@scripts/install-deps build windows web
 
 build: deps-build compile-release
 
@@ -74,7 +88,7 @@ run: deps-run build
 
 # Every stage runs even when an earlier one fails, so one run shows all failures.
 test: deps-all-tests
-	@$(MAKE) --no-print-directory --keep-going test-release test-asan test-windows
+	@$(MAKE) --no-print-directory --keep-going test-release test-asan test-windows test-web
 
 test-release: compile-release-tests
 	ctest --preset release -j $(JOBS)
@@ -87,6 +101,12 @@ test-windows:
 	$(call cmake-build,windows,ON)
 	ctest --preset windows -j $(JOBS)
 
+# The site make web writes, served on 127.0.0.1 and used in Debian's headless
+# Chromium by Playwright's test runner (tests/web); ends with "web: N passed,
+# N failed".
+test-web: compile-web
+	tests/web/run-tests $(WEB)/site
+
 windows: deps-windows compile-windows
 
 compile-windows:
@@ -97,17 +117,32 @@ windows-package: deps-windows
 	$(call cmake-build,windows,OFF,windows_zip windows_installer)
 	@echo "The Windows zip and installer:"; ls -1 $(WINDOWS)/Brivana-*-win32.zip $(WINDOWS)/Brivana-*-win32-setup.exe
 
+web: deps-web compile-web
+
+# The browser build has no tests of its own to build: the shared code's
+# tests run natively, the page's run in a browser against the site.
+compile-web:
+	$(call cmake-build,web,OFF,web_site)
+	@echo "The web site: build/web/site"
+
 # CPack gives the package's archive members the permissions the umask gives
 # its own files: the umask of Debian's own package builds.
 package: build
 	@cd $(RELEASE) && umask 022 && cpack -G DEB
 
 release: deps-release
-	@JOBS=$(JOBS) packaging/make-release $(RELEASE) $(WINDOWS) $(RELEASE_ARTIFACTS)
+	@JOBS=$(JOBS) packaging/make-release $(RELEASE) $(WINDOWS) $(WEB) $(RELEASE_ARTIFACTS)
 
-bench: deps-all-tests build
+# Python's own server sends .wasm files as application/wasm, which the
+# browser's streaming WebAssembly compile requires. Bound to 127.0.0.1: the
+# site is not offered to the network.
+web-run: web
+	@echo "Brivana in the browser: http://127.0.0.1:$(WEB_PORT)/  (Ctrl+C stops the server)"
+	@/usr/bin/python3 -m http.server --bind 127.0.0.1 --directory $(WEB)/site $(WEB_PORT)
+
+bench: deps-all-tests build compile-web
 	$(call cmake-build,windows,OFF,brivana floor_window_win32)
-	bench/run-bench $(RELEASE) $(WINDOWS)
+	bench/run-bench $(RELEASE) $(WINDOWS) $(WEB)/site
 
 artwork: deps-artwork
 	@cmake -S resources/artwork -B build/artwork -DCMAKE_BUILD_TYPE=Release >/dev/null

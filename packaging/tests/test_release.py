@@ -3,17 +3,22 @@
 
 `packaging/make-release` runs twice, from nothing, in folders of different
 names, one after the other, in different time zones and with different
-umasks. Each file of the release (the .deb, Brivana.exe, the zip and the
-unsigned installer) must come out the same byte for byte, carry the time of
-the last commit rather than the time it was built at, and name no folder of
-the build.
+umasks. Each file of the release (the .deb, Brivana.exe, the Windows zip,
+the unsigned installer and the web site's zip) must come out the same byte
+for byte, carry the time of the last commit rather than the time it was built
+at, and name no folder of the build. The web site's zip is a whole site: its
+service worker stores every other file of it, as it is in the zip.
 
 BRIVANA_BUILD_DIR names the build folder under which the two builds are made.
 Run with `/usr/bin/python3 test_release.py`.
 """
 
+import base64
+import hashlib
 import io
+import json
 import os
+import re
 import shutil
 import subprocess
 import tarfile
@@ -28,13 +33,14 @@ SOURCE_DIR = os.path.abspath(os.path.join(HERE, "..", ".."))
 BUILD_DIR = os.path.abspath(os.environ.get("BRIVANA_BUILD_DIR", os.path.join(SOURCE_DIR, "build", "release")))
 WORK_DIR = os.path.join(BUILD_DIR, "reproducibility")
 VERSION = "1.0.0"
-TREES = ("linux", "windows")  # the build folders make-release is given
+TREES = ("linux", "windows", "web")  # the build folders make-release is given
 RELEASE_FILES = sorted(
     [
         "brivana_1.0.0_amd64.deb",
         "Brivana.exe",
         "Brivana-1.0.0-win32.zip",
         "Brivana-1.0.0-win32-setup.exe",
+        "Brivana-1.0.0-web.zip",
         "SHA256SUMS",
     ]
 )
@@ -160,11 +166,13 @@ class ReproducibleReleaseTest(unittest.TestCase):
         expected = (*commit[:5], commit.tm_sec - commit.tm_sec % 2)
         with zipfile.ZipFile(os.path.join(self.first, f"Brivana-{VERSION}-win32.zip")) as archive:
             self.assertEqual([entry.filename for entry in archive.infolist()], ["Brivana.exe", "LEGGIMI.txt"])
-            for entry in archive.infolist():
-                with self.subTest(zip_entry=entry.filename):
-                    self.assertEqual(entry.date_time, expected)
-                    mode = 0o100755 if entry.filename.endswith(".exe") else 0o100644
-                    self.assertEqual(entry.external_attr >> 16, mode)
+        for zip_name in (f"Brivana-{VERSION}-win32.zip", f"Brivana-{VERSION}-web.zip"):
+            with zipfile.ZipFile(os.path.join(self.first, zip_name)) as archive:
+                for entry in archive.infolist():
+                    with self.subTest(zip=zip_name, entry=entry.filename):
+                        self.assertEqual(entry.date_time, expected)
+                        mode = 0o100755 if entry.filename.endswith(".exe") else 0o100644
+                        self.assertEqual(entry.external_attr >> 16, mode)
 
         deb = os.path.join(self.first, f"brivana_{VERSION}_amd64.deb")
         for name, (mtime, _) in deb_members(deb).items():
@@ -181,13 +189,29 @@ class ReproducibleReleaseTest(unittest.TestCase):
         folders = {SOURCE_DIR, *(build["root"] for build in self.builds)}
         needles = [encoded for folder in folders for encoded in (folder.encode(), folder.encode("utf-16-le"))]
         contents = [(name, self.read(name)) for name in RELEASE_FILES]
-        with zipfile.ZipFile(os.path.join(self.first, f"Brivana-{VERSION}-win32.zip")) as archive:
-            contents += [(f"zip:{entry}", archive.read(entry)) for entry in archive.namelist()]
+        for zip_name in (f"Brivana-{VERSION}-win32.zip", f"Brivana-{VERSION}-web.zip"):
+            with zipfile.ZipFile(os.path.join(self.first, zip_name)) as archive:
+                contents += [(f"{zip_name}:{entry}", archive.read(entry)) for entry in archive.namelist()]
         deb = os.path.join(self.first, f"brivana_{VERSION}_amd64.deb")
         contents += [(name, data) for name, _, data in deb_files(deb)]
         for name, data in contents:
             with self.subTest(file=name):
                 self.assertEqual([needle for needle in needles if needle in data], [])
+
+    def test_web_zip_is_a_whole_site_its_service_worker_stores(self):
+        with zipfile.ZipFile(os.path.join(self.first, f"Brivana-{VERSION}-web.zip")) as archive:
+            files = {entry: archive.read(entry) for entry in archive.namelist()}
+        for name in ("index.html", "manifest.webmanifest", "service-worker.js", "register-service-worker.js"):
+            self.assertIn(name, files)
+        worker = files.pop("service-worker.js").decode()
+        listing = re.search(r"const FILES = (\[.*?\n\]);", worker, re.S)
+        self.assertIsNotNone(listing, "the worker's list of files")
+        stored = json.loads(re.sub(r",\s*\]$", "]", listing.group(1)))
+        expected = [
+            [name, "sha256-" + base64.b64encode(hashlib.sha256(data).digest()).decode()]
+            for name, data in sorted(files.items())
+        ]
+        self.assertEqual(stored, expected)
 
 
 if __name__ == "__main__":

@@ -67,6 +67,17 @@ QImage drawFemalePicture();
 QImage drawIconPicture();       // 64 × 64, every pixel doubled from 32 × 32; alpha 0 or 255
 QImage drawBackgroundPicture(); // 640 × 480
 IndexedPicture handCursorPicture();
+
+// The web app's icons, from the window icon's design: the flower alone on a
+// clear ground, drawn smoothly at any size; and the maskable icon, whose
+// flower stays inside the middle circle (a radius of 40 % of the side) that
+// every mask shape keeps, on the top band's light orange.
+QImage drawAppIcon(int size);
+QImage drawMaskableAppIcon(int size);
+inline constexpr double kMaskableSafeRadius = 0.4;
+
+// The light orange of the background's top band.
+inline const QColor kBandColour(255, 189, 131);
 inline constexpr int kHandHotspotX = 12;
 inline constexpr int kHandHotspotY = 1;
 

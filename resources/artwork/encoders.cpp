@@ -3,6 +3,9 @@
 #include <QBuffer>
 #include <QImageWriter>
 
+#include <algorithm>
+#include <limits>
+#include <map>
 #include <stdexcept>
 
 namespace artwork {
@@ -175,6 +178,149 @@ QByteArray encodeJpeg(const QImage& image, int quality) {
     writer.setOptimizedWrite(false);
     if (!writer.write(rgb)) {
         throw std::runtime_error("JPEG writing failed: " + writer.errorString().toStdString());
+    }
+    return out;
+}
+
+namespace {
+
+struct Box {
+    std::vector<QRgb> colours; // premultiplied, one per pixel that falls in the box
+    int widestChannel = 0;
+    int range = 0;
+};
+
+int channel(QRgb colour, int index) {
+    switch (index) {
+    case 0:
+        return qRed(colour);
+    case 1:
+        return qGreen(colour);
+    case 2:
+        return qBlue(colour);
+    default:
+        return qAlpha(colour);
+    }
+}
+
+void measure(Box& box) {
+    box.range = -1;
+    for (int c = 0; c < 4; ++c) {
+        const auto [low, high] =
+            std::minmax_element(box.colours.begin(), box.colours.end(),
+                                [c](QRgb a, QRgb b) { return channel(a, c) < channel(b, c); });
+        const int range = channel(*high, c) - channel(*low, c);
+        if (range > box.range) {
+            box.range = range;
+            box.widestChannel = c;
+        }
+    }
+}
+
+// At most `count` colours for the image's pixels, by median cut over its
+// distinct colours (so that a large plain ground does not take the palette
+// from the small details): the box of colours with the widest spread is split
+// at its median until there are enough boxes; each box gives its most used
+// colour, so plain areas keep their exact colour.
+std::vector<QRgb> medianCutPalette(const QImage& image, int count) {
+    std::map<QRgb, int> uses;
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            ++uses[line[x]];
+        }
+    }
+    std::vector<QRgb> distinct;
+    for (const auto& [colour, _] : uses) {
+        distinct.push_back(colour);
+    }
+    // An image of few enough colours keeps them all.
+    if (static_cast<int>(distinct.size()) <= count) {
+        return distinct;
+    }
+    std::vector<Box> boxes(1);
+    boxes[0].colours = std::move(distinct);
+    measure(boxes[0]);
+    while (static_cast<int>(boxes.size()) < count) {
+        const auto widest =
+            std::max_element(boxes.begin(), boxes.end(),
+                             [](const Box& a, const Box& b) { return a.range < b.range; });
+        if (widest->range <= 0) {
+            break; // every box holds one colour
+        }
+        Box& box = *widest;
+        const int c = box.widestChannel;
+        const auto middle =
+            box.colours.begin() + static_cast<std::ptrdiff_t>(box.colours.size() / 2);
+        std::nth_element(box.colours.begin(), middle, box.colours.end(),
+                         [c](QRgb a, QRgb b) { return channel(a, c) < channel(b, c); });
+        Box upper;
+        upper.colours.assign(middle, box.colours.end());
+        box.colours.erase(middle, box.colours.end());
+        measure(box);
+        measure(upper);
+        boxes.push_back(std::move(upper));
+    }
+    std::vector<QRgb> palette;
+    for (const Box& box : boxes) {
+        palette.push_back(
+            *std::max_element(box.colours.begin(), box.colours.end(),
+                              [&uses](QRgb a, QRgb b) { return uses.at(a) < uses.at(b); }));
+    }
+    return palette;
+}
+
+int nearest(const std::vector<QRgb>& palette, QRgb colour) {
+    int best = 0;
+    int bestDistance = std::numeric_limits<int>::max();
+    for (std::size_t i = 0; i < palette.size(); ++i) {
+        int distance = 0;
+        for (int c = 0; c < 4; ++c) {
+            const int d = channel(palette[i], c) - channel(colour, c);
+            distance += d * d;
+        }
+        if (distance < bestDistance) {
+            bestDistance = distance;
+            best = static_cast<int>(i);
+        }
+    }
+    return best;
+}
+
+} // namespace
+
+QImage toPalette(const QImage& image, int colours) {
+    const QImage source = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const std::vector<QRgb> palette = medianCutPalette(source, colours);
+    QImage result(source.size(), QImage::Format_Indexed8);
+    QList<QRgb> table;
+    for (const QRgb colour : palette) {
+        table.append(qUnpremultiply(colour));
+    }
+    result.setColorTable(table);
+    std::map<QRgb, int> chosen;
+    for (int y = 0; y < source.height(); ++y) {
+        const auto* in = reinterpret_cast<const QRgb*>(source.constScanLine(y));
+        uchar* out = result.scanLine(y);
+        for (int x = 0; x < source.width(); ++x) {
+            const auto [entry, added] = chosen.try_emplace(in[x], 0);
+            if (added) {
+                entry->second = nearest(palette, in[x]);
+            }
+            out[x] = static_cast<uchar>(entry->second);
+        }
+    }
+    return result;
+}
+
+QByteArray encodePng(const QImage& image) {
+    QByteArray out;
+    QBuffer buffer(&out);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "png");
+    writer.setQuality(0); // the smallest file: for PNG, 0 is the strongest compression
+    if (!writer.write(image)) {
+        throw std::runtime_error("PNG writing failed: " + writer.errorString().toStdString());
     }
     return out;
 }

@@ -53,4 +53,13 @@ QByteArray encodeCursorGroup(const GroupEntry& entry);
 // A baseline JPEG, 8 bits per sample, 3 components, 96 dpi.
 QByteArray encodeJpeg(const QImage& image, int quality);
 
+// The image in at most `colours` colours (256 at most), alpha included: its
+// own when it has no more, else chosen by median cut, each pixel in the
+// nearest one.
+QImage toPalette(const QImage& image, int colours);
+
+// A PNG, compressed as strongly as the writer can; an indexed image is
+// written with its palette.
+QByteArray encodePng(const QImage& image);
+
 } // namespace artwork

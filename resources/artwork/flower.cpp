@@ -5,6 +5,7 @@
 #include <QLinearGradient>
 #include <QRadialGradient>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <numbers>
@@ -108,7 +109,6 @@ void drawFlower(QPainter& painter, const FlowerShape& shape) {
 // reach into it, from about 165 pixels down along its right edge.
 const FlowerShape kBackgroundFlower{{326, 278}, 128, 52, 64, 40, 120, 1.6};
 
-const QColor kBand(255, 189, 131);
 const QColor kLace(255, 246, 186);
 constexpr double kBandBottom = 64;
 
@@ -116,7 +116,7 @@ void drawBand(QPainter& painter) {
     constexpr double laceTop = 46;
     constexpr double scallopRadius = 7;
     constexpr double scallopStep = 14;
-    painter.fillRect(QRectF(0, 0, 640, laceTop + 1), kBand);
+    painter.fillRect(QRectF(0, 0, 640, laceTop + 1), kBandColour);
 
     // The lace: a pale yellow strip whose lower edge is a row of scallops,
     // pricked with white dots.
@@ -169,13 +169,72 @@ void drawDots(QPainter& painter) {
     }
 }
 
+// The icon's flower, on its 32 × 32 grid.
+constexpr int kIconGrid = 32;
+const FlowerShape kIconFlower{{16, 12}, 11.6, 5.4, 4.8, 2.9, 12.5, 0.7};
+
+struct Extent {
+    QPointF centre; // the middle of the drawn pixels' bounding box
+    double radius;  // from there to the farthest drawn pixel's far corner
+};
+
+// Where the icon's flower lies on its grid, measured on a large drawing of
+// it, so that the maskable icon can fit it to its safe zone exactly.
+Extent iconFlowerExtent() {
+    constexpr int scale = 16;
+    constexpr int side = kIconGrid * scale;
+    Canvas canvas(side, side, Qt::transparent);
+    canvas.painter.scale(scale, scale);
+    drawFlower(canvas.painter, kIconFlower);
+    const QImage image = canvas.finish();
+    QRect drawn;
+    for (int y = 0; y < side; ++y) {
+        for (int x = 0; x < side; ++x) {
+            if (qAlpha(image.pixel(x, y)) != 0) {
+                drawn |= QRect(x, y, 1, 1);
+            }
+        }
+    }
+    const QPointF centre = QRectF(drawn).center();
+    double radius = 0;
+    for (int y = drawn.top(); y <= drawn.bottom(); ++y) {
+        for (int x = drawn.left(); x <= drawn.right(); ++x) {
+            if (qAlpha(image.pixel(x, y)) != 0) {
+                const double dx = std::abs(x + 0.5 - centre.x()) + 0.5;
+                const double dy = std::abs(y + 0.5 - centre.y()) + 0.5;
+                radius = std::max(radius, std::hypot(dx, dy));
+            }
+        }
+    }
+    return {centre / scale, radius / scale};
+}
+
 } // namespace
+
+QImage drawAppIcon(int size) {
+    Canvas canvas(size, size, Qt::transparent);
+    canvas.painter.scale(double(size) / kIconGrid, double(size) / kIconGrid);
+    drawFlower(canvas.painter, kIconFlower);
+    return canvas.finish().convertToFormat(QImage::Format_ARGB32);
+}
+
+QImage drawMaskableAppIcon(int size) {
+    static const Extent flower = iconFlowerExtent();
+    Canvas canvas(size, size, kBandColour);
+    canvas.painter.translate(size / 2.0, size / 2.0);
+    // A little inside the circle, so that the edges' soft pixels stay in it.
+    const double scale = 0.97 * kMaskableSafeRadius * size / flower.radius;
+    canvas.painter.scale(scale, scale);
+    canvas.painter.translate(-flower.centre);
+    drawFlower(canvas.painter, kIconFlower);
+    return canvas.finish().convertToFormat(QImage::Format_RGB32);
+}
 
 QImage drawIconPicture() {
     // Drawn at 32 × 32, then every pixel doubled.
-    constexpr int side = 32;
+    constexpr int side = kIconGrid;
     Canvas canvas(side, side, Qt::transparent);
-    drawFlower(canvas.painter, FlowerShape{{16, 12}, 11.6, 5.4, 4.8, 2.9, 12.5, 0.7});
+    drawFlower(canvas.painter, kIconFlower);
     QImage small = canvas.finish().convertToFormat(QImage::Format_ARGB32);
     // An icon pixel is either drawn or clear: edge pixels at least half
     // covered become opaque in their own colour.

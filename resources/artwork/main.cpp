@@ -110,9 +110,23 @@ int main(int argc, char** argv) {
         write(folder, "background_visible.bin",
               encodeBitmap24(decoded.copy(0, 0, kVisibleWidth, kVisibleHeight)));
 
+        // The web app's icons, in a folder of their own. A palette of 64
+        // colours keeps them small for a phone's first visit without visible
+        // loss.
+        const QString web = folder + "/web";
+        if (!QDir().mkpath(web)) {
+            throw std::runtime_error("cannot make the folder " + web.toStdString());
+        }
+        constexpr int appIconColours = 64;
+        const QImage icon192 = drawAppIcon(192);
+        const QImage maskable512 = drawMaskableAppIcon(512);
+        write(web, "icon-192.png", encodePng(toPalette(icon192, appIconColours)));
+        write(web, "icon-maskable-512.png", encodePng(toPalette(maskable512, appIconColours)));
+
         if (arguments.size() > 2) {
             writeContactSheet(arguments[2], {male, female, cursorAsImage(hand), icon,
-                                             background.copy(0, 0, kVisibleWidth, kVisibleHeight)});
+                                             background.copy(0, 0, kVisibleWidth, kVisibleHeight),
+                                             icon192, maskable512});
             background.save(QFileInfo(arguments[2]).dir().filePath("background-full.png"));
         }
     } catch (const std::exception& error) {
