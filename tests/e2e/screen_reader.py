@@ -59,15 +59,15 @@ class KeyReachedProgram(Exception):
 
     Qt 6.4's bridge asks Orca about each key and waits 100 ms for the answer;
     when Orca, on a loaded machine, answers later, Qt hands the key to the
-    program as well, and a command key such as the keypad's "/" is typed into
-    the focused list. Nothing the program does can prevent it: the attempt is
-    spoiled, not failed.
+    program as well (and says "keyEventError" on its output): the keypad's
+    "-" is typed into the focused list, its Page Up picks another entry, and
+    the caret's move makes Orca leave flat review. Nothing the program does
+    can prevent it: the attempt is spoiled, not failed.
     """
 
 
-# The characters of Orca's keypad commands, which the program never takes
-# from the user in these sessions.
-COMMAND_CHARACTERS = "/-*+"
+# Qt's words on the program's output for a key it handed on after 100 ms.
+KEY_HANDED_ON = "keyEventError"
 
 
 class ScreenReaderSession(BrivanaSession):
@@ -77,6 +77,7 @@ class ScreenReaderSession(BrivanaSession):
         super().__init__()
         self.orca = None
         self.speech_log = None
+        self.commands_handed_on = []  # Orca's command keys that also reached the program
 
     def open(self, program=None, arguments=(), environment=None):
         """Starts the session and Orca, then the program (with `environment`,
@@ -130,17 +131,18 @@ class ScreenReaderSession(BrivanaSession):
             return []
         return [match.group(1) for match in map(UTTERANCE.match, lines) if match]
 
-    def wait_for_speech(self, since, expected, timeout=20):
+    def wait_for_speech(self, since, expected, timeout=20, instead=None):
         """Waits until Orca, after utterance number `since`, has said `expected`
         (a regular expression searched in the utterances joined by " | ") and has
-        then fallen silent; returns what it said since."""
-        pattern = re.compile(expected)
+        then fallen silent; returns what it said since. Saying `instead` (also a
+        regular expression) ends the wait as well, for the caller to tell."""
+        patterns = [re.compile(expected)] + ([re.compile(instead)] if instead else [])
 
         def said():
             text = " | ".join(self.utterances()[since:])
             if self.orca.poll() is not None:
                 raise HarnessError(f"Orca ended with status {self.orca.returncode}")
-            return pattern.search(text)
+            return any(pattern.search(text) for pattern in patterns)
 
         try:
             wait_until(said, timeout, f"Orca to say {expected!r}", interval=0.1)
@@ -158,27 +160,46 @@ class ScreenReaderSession(BrivanaSession):
                 count, quiet_since = now, time.monotonic()
         return self.utterances()[since:]
 
-    def say_after(self, key, expected, timeout=20):
+    def say_after(self, key, expected, timeout=20, instead=None):
         """Sends one key (or chord, "KP_Insert+KP_Begin") and returns what Orca
-        said after it, once it has said `expected` and fallen silent."""
+        said after it, once it has said `expected` (or `instead`) and fallen silent."""
         since = len(self.utterances())
         self.run(["xdotool", "key", key])
-        return self.wait_for_speech(since, expected, timeout)
+        return self.wait_for_speech(since, expected, timeout, instead)
 
-    def check_no_command_typed(self, expected_texts):
-        """Raises KeyReachedProgram when a command key was typed into a list."""
+    def keys_handed_on(self):
+        return self.program_output().count(KEY_HANDED_ON)
+
+    def command(self, key, expected, timeout=20, instead=None):
+        """Sends one of Orca's commands, as say_after, noting it when Qt handed
+        it to the program as well."""
+        handed_on = self.keys_handed_on()
+        said = self.say_after(key, expected, timeout, instead)
+        if self.keys_handed_on() != handed_on:
+            self.commands_handed_on.append(key)
+        return said
+
+    def check_commands_kept_from_program(self, expected_texts):
+        """Raises KeyReachedProgram when one of Orca's commands reached the
+        program, as far as can be seen: Qt said so, or the lists changed."""
         texts = self.list_texts()
-        if texts != tuple(expected_texts) and any(c in "".join(texts) for c in COMMAND_CHARACTERS):
-            raise KeyReachedProgram(f"a command key reached the program: the lists show {texts}")
+        if self.commands_handed_on or texts != tuple(expected_texts):
+            raise KeyReachedProgram(
+                f"Orca's commands {self.commands_handed_on} reached the program; the lists show {texts}"
+            )
 
     # Flat review ----------------------------------------------------------------
 
     def review_line(self, wanted, max_lines=10):
         """In flat review, moves to the window's first line, then line by line
         until Orca reads a line holding `wanted`; returns the lines read."""
-        read = [" ".join(self.say_after(REVIEW_TOP, r"\S"))]
+        read = [" ".join(self.command(REVIEW_TOP, r"\S"))]
         while wanted not in read[-1]:
-            if len(read) > max_lines:
-                raise HarnessError(f"flat review found no line with {wanted!r}, only {read}")
-            read.append(" ".join(self.say_after(REVIEW_NEXT_LINE, r"\S")))
+            try:
+                if len(read) > max_lines:
+                    raise HarnessError(f"more than {max_lines} lines")
+                # Past the last line Orca says nothing.
+                read.append(" ".join(self.command(REVIEW_NEXT_LINE, r"\S", timeout=5)))
+            except HarnessError as error:
+                raise HarnessError(f"flat review found no line with {wanted!r} ({error}); it read {read}") from None
         return read

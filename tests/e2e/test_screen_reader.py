@@ -30,7 +30,7 @@ class ScreenReaderSessionCase(SessionCase):
     """A blind user's session, from the window opening to a warning answered."""
 
     SCALE = 1
-    ATTEMPTS = 2  # a second session only when a command key reached the program
+    ATTEMPTS = 3  # another session only when one of Orca's commands reached the program
 
     def open_session(self):
         environment = {"QT_SCALE_FACTOR": str(self.SCALE)} if self.SCALE != 1 else None
@@ -43,11 +43,14 @@ class ScreenReaderSessionCase(SessionCase):
 
     def confirm_in_flat_review(self, session, spoken_after_click):
         """Finds CONFERMA in flat review, hears it is a button, clicks it through
-        Orca and returns what Orca said after the click."""
-        session.say_after(FLAT_REVIEW, "Entering flat review")
+        Orca and returns what Orca said after the click (or the warning box it
+        read instead)."""
+        session.command(FLAT_REVIEW, "Entering flat review")
         session.review_line("CONFERMA")
-        self.assertSaid(session.say_after(REVIEW_OBJECT, "CONFERMA"), "CONFERMA push button")
-        return session.say_after(REVIEW_CLICK, spoken_after_click, timeout=30)
+        self.assertSaid(session.command(REVIEW_OBJECT, "CONFERMA"), "CONFERMA push button")
+        # Orca's click holds up the key's release, which Qt then hands on
+        # harmlessly: not a command to note.
+        return session.say_after(REVIEW_CLICK, spoken_after_click, timeout=30, instead="OK push button")
 
     def test_a_blind_user_hears_each_result_and_the_warning(self):
         for attempt in range(1, self.ATTEMPTS + 1):
@@ -57,7 +60,7 @@ class ScreenReaderSessionCase(SessionCase):
                     self.blind_users_session(session)
                 except (AssertionError, HarnessError):
                     # Whatever failed, a command key typed into a list spoiled the attempt.
-                    session.check_no_command_typed(self.expected_texts)
+                    session.check_commands_kept_from_program(self.expected_texts)
                     raise
                 return
             except KeyReachedProgram as spoiled:
@@ -77,7 +80,7 @@ class ScreenReaderSessionCase(SessionCase):
         self.assertSaid(tab, "Gennaio")
         said = self.confirm_in_flat_review(session, "notification Femminuccia")
         self.assertSaid(said, "notification Femminuccia.")
-        session.say_after(FLAT_REVIEW, "Leaving flat review")
+        session.command(FLAT_REVIEW, "Leaving flat review")
 
         # Down picks February; 18 and February is a boy. The focus stayed in the list.
         self.assertSaid(session.say_after("Down", "Febbraio"), "Febbraio")
@@ -85,13 +88,13 @@ class ScreenReaderSessionCase(SessionCase):
         said = self.confirm_in_flat_review(session, "notification Maschietto")
         self.assertSaid(said, "notification Maschietto.")
         self.assertNotIn("Femminuccia", " ".join(said), "the earlier result was announced again")
-        session.say_after(FLAT_REVIEW, "Leaving flat review")
+        session.command(FLAT_REVIEW, "Leaving flat review")
 
         # Re-reading the window finds the result where it shows.
-        session.say_after(FLAT_REVIEW, "Entering flat review")
+        session.command(FLAT_REVIEW, "Entering flat review")
         lines = session.review_line("Maschietto")
         self.assertIn("CONFERMA", " ".join(lines[:-1]), f"the result read before CONFERMA: {lines}")
-        session.say_after(FLAT_REVIEW, "Leaving flat review")
+        session.command(FLAT_REVIEW, "Leaving flat review")
 
         # A wrong age typed and confirmed: the warning box is read in full.
         self.assertSaid(session.say_after("shift+Tab", "Età del Concepimento"), "Età del Concepimento")
