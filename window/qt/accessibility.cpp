@@ -325,9 +325,14 @@ public:
         return QAccessibleWidget::interface_cast(type);
     }
 
+    // Named as its list is.
     QString text(QAccessible::Text kind) const override {
         if (kind == QAccessible::Value) {
             return field()->text();
+        }
+        if (kind == QAccessible::Name) {
+            QAccessibleInterface* list = QAccessible::queryAccessibleInterface(widget()->parent());
+            return list ? list->text(QAccessible::Name) : QString();
         }
         return QAccessibleWidget::text(kind);
     }

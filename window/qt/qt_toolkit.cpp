@@ -189,13 +189,11 @@ QWidget* QtToolkit::createElement(const ElementSpec& spec, QWidget* parent) {
     if (spec.look.hiddenAtStart) {
         created->hide();
     }
+    // The label names the element to assistive technology, which also finds
+    // it as the element's label.
     if (spec.look.labelledBy) {
         if (auto* name = qobject_cast<QLabel*>(widget(*spec.look.labelledBy))) {
             name->setBuddy(created);
-            created->setAccessibleName(name->text());
-            if (auto* list = qobject_cast<QComboBox*>(created)) {
-                list->lineEdit()->setAccessibleName(name->text());
-            }
         }
     }
     return created;
