@@ -35,6 +35,7 @@ from window_model import (  # noqa: E402
     AGES,
     BOTTOM_BAND_POINT,
     CLIENT_SIZE,
+    CONFIRM_LABEL,
     CONFIRM_POINT,
     FIRST_ENTRIES,
     MONTHS,
@@ -196,9 +197,13 @@ class AccessibilityTest(E2ECase):
         self.assertEqual(conferma.actions, ["Press"])
         self.assertNotIn("focusable", conferma.states)
 
-        # The result area and the panel are there, but not showing.
-        self.assertEqual([(node.name, node.showing) for node in self.result_images(session)], [("", False)] * 2)
+        # The result area, the panel and the result's announcer are there, but
+        # not showing; the top band's hover area, which never holds a picture,
+        # is not there at all.
+        self.assertEqual([(node.name, node.showing) for node in self.result_images(session)], [("", False)])
         self.assertFalse(session.panel_node(tree).showing)
+        announcers = [node for node in window.children if node.role == "notification"]
+        self.assertEqual([(node.name, node.showing) for node in announcers], [("", False)])
 
         for node in tree.walk():
             self.assertNotIn(node.name, self.INTERNAL_NAMES, node)
@@ -220,7 +225,7 @@ class AccessibilityTest(E2ECase):
 
         session.move_to(*TOP_BAND_POINTS[0])  # clears the result
         self.assertResult(session, "empty")
-        self.assertEqual([node.showing for node in self.result_images(session)], [False, False])
+        self.assertEqual([node.showing for node in self.result_images(session)], [False])
 
         def told():
             images = [event for event in heard() if event["role"] == "image"]
@@ -251,8 +256,7 @@ class ScaleTest(E2ECase):
     """At Qt's scales 1.25, 1.5 and 2 the window is the 96-dpi window enlarged, its background smoothly."""
 
     SCALES = (1.25, 1.5, 2)
-    # Parts of the client area at 96 dpi where no text, list or one-pixel
-    # outline lies; outlines stay one screen pixel thin at any scale.
+    # Parts of the client area at 96 dpi where no text, list or outline lies.
     REGIONS = {
         "the orange band": (2, 2, 266, 15),
         "the lace and dots right of CONFERMA": (100, 80, 266, 102),
@@ -319,6 +323,45 @@ class ScaleTest(E2ECase):
                 result_area = tuple(round(side * scale) for side in self.REGIONS["the empty result area"])
                 share = self.block_share(picture.crop(result_area))
                 self.assertLess(share, self.BLOCK_SHARE_TOLERANCE, f"the background is drawn in blocks ({share:.3f})")
+
+
+    # The middle band's outline in the 96-dpi window: its top edge's row, and a
+    # point on it away from CONFERMA and the lists; a row down its left edge.
+    MIDDLE_BAND_TOP = 104
+    MIDDLE_BAND_TOP_POINT_X = 150
+    MIDDLE_BAND_LEFT_POINT_Y = 200
+
+    @staticmethod
+    def is_black(pixel):
+        return max(pixel) <= 40
+
+    def test_outlines_and_what_a_screen_reader_finds_follow_the_scale(self):
+        # One screen pixel per 96 dpi, rounded, for the outlines.
+        for scale, outline in ((1, 1), (2, 2)):
+            with self.subTest(scale=scale):
+                session = self.open_session(environment={"QT_SCALE_FACTOR": str(scale)} if scale != 1 else None)
+                try:
+                    picture = session.client_shot(f"outline-scale-{scale}")
+                    left, top, _, _ = session.geometry()
+                    tree = session.application_tree()
+                finally:
+                    self.finish(session)
+                top_row = round(self.MIDDLE_BAND_TOP * scale)
+                column = round(self.MIDDLE_BAND_TOP_POINT_X * scale)
+                rows = [self.is_black(picture.getpixel((column, y))) for y in range(top_row - 1, top_row + outline + 1)]
+                self.assertEqual(rows, [False] + [True] * outline + [False], "the middle band's top edge")
+                row = round(self.MIDDLE_BAND_LEFT_POINT_Y * scale)
+                columns = [self.is_black(picture.getpixel((x, row))) for x in range(outline + 1)]
+                self.assertEqual(columns, [True] * outline + [False], "the middle band's left edge")
+
+                # AT-SPI's extents are screen pixels: the window where X has
+                # it, CONFERMA where it is drawn.
+                frame = tree.find_all(role="frame", name="Brivana", showing=True)[0]
+                self.assertEqual(frame.extents[:2], [left, top])
+                conferma = tree.find_all(role="push button", name="CONFERMA", showing=True)[0]
+                expected = [left + round(CONFIRM_LABEL[0] * scale), top + round(CONFIRM_LABEL[1] * scale),
+                            round(CONFIRM_LABEL[2] * scale), round(CONFIRM_LABEL[3] * scale)]  # fmt: skip
+                self.assertEqual(conferma.extents, expected)
 
 
 class CommandLineTest(E2ECase):

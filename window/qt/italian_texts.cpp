@@ -1,5 +1,7 @@
 #include "window/qt/italian_texts.h"
 
+#include "window/accessibility.h"
+
 #include <array>
 #include <string_view>
 
@@ -25,7 +27,7 @@ constexpr std::array<Translation, 15> kTranslations{{
     {"QLineEdit", "&Paste", "I&ncolla"},
     {"QLineEdit", "Delete", "Elimina"},
     {"QLineEdit", "Select All", "Seleziona tutto"},
-    {"QAccessibleActionInterface", "Press", "Premi"},
+    {"QAccessibleActionInterface", "Press", kPressActionName},
     {"QAccessibleActionInterface", "Triggers the action", "Esegue il comando"},
     {"QAccessibleActionInterface", "ShowMenu", "Mostra elenco"},
     {"QAccessibleActionInterface", "Shows the menu", "Apre l'elenco"},

@@ -90,6 +90,11 @@ PictureArea::PictureArea(QWidget* parent) : QLabel(parent) {
 
 void PictureArea::showPicture(const QPixmap& pixmap, const QString& name) {
     const bool wasEmpty = !holdsPicture();
+    if (wasEmpty) {
+        // The next query creates the area's new accessible object.
+        QAccessible::deleteAccessibleInterface(
+            QAccessible::uniqueId(QAccessible::queryAccessibleInterface(this)));
+    }
     setPixmap(pixmap);
     setAccessibleName(name); // Qt tells assistive technology of the new name
     if (wasEmpty) {
@@ -108,27 +113,42 @@ void PictureArea::clearPicture() {
 
 // ---- RectangleShape ---------------------------------------------------------
 
-RectangleShape::RectangleShape(std::optional<Rgb> fill, QWidget* parent) : QWidget(parent) {
+RectangleShape::RectangleShape(std::optional<Rgb> fill, double dpi, QWidget* parent)
+    : QWidget(parent), dpi_(dpi) {
     if (fill) {
         fill_ = toQColor(*fill);
     }
     setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 
+int RectangleShape::outlineDevicePixels() const {
+    return std::max(1, qRound(dpi_ / kDesignDpi * devicePixelRatioF()));
+}
+
 void RectangleShape::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    const QRect outline = rect().adjusted(0, 0, -1, -1);
     if (fill_) {
         painter.fillRect(rect(), *fill_);
     }
-    painter.setPen(QPen(Qt::black, 0)); // a cosmetic pen: one device pixel wide
-    painter.drawRect(outline);
+    // The outline lies inside the rectangle: four bands along its edges.
+    const qreal line = outlineDevicePixels() / devicePixelRatioF();
+    const QRectF all(rect());
+    for (const QRectF& band :
+         {QRectF(0, 0, all.width(), line), QRectF(0, all.height() - line, all.width(), line),
+          QRectF(0, 0, line, all.height()), QRectF(all.width() - line, 0, line, all.height())}) {
+        painter.fillRect(band, Qt::black);
+    }
 }
 
-// ---- SelectionList ----------------------------------------------------------
+// ---- ListField and SelectionList ---------------------------------------------
+
+ListField::ListField(QWidget* parent) : QLineEdit(parent) {}
 
 SelectionList::SelectionList(QWidget* parent) : QComboBox(parent) {
     setEditable(true);
+    auto* field = new ListField(this);
+    field->setPalette(palette());
+    setLineEdit(field);
     setInsertPolicy(QComboBox::NoInsert);
     // Inline completion would change the typed text behind the user's back
     // (and match without regard to case); the text stays what was typed.

@@ -13,6 +13,7 @@
 #include <QGroupBox>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QWidget>
 
 #include <functional>
@@ -49,6 +50,13 @@ private:
 // A picture area: shows a picture stretched to exactly its rectangle. To
 // assistive technology it is a graphic named after the picture while it
 // shows one, and not visible while it is empty; it tells them of each change.
+//
+// AT-SPI clients keep an object's states once read and follow them only
+// through the events Qt's bridge sends, which tell "showing" but never
+// "visible": an area first read while empty would stay "not visible" for
+// them, and screen readers' reviews skip it, even once it shows a picture.
+// A picture shown in an empty area is therefore shown by a new accessible
+// object, which clients read afresh.
 class PictureArea final : public QLabel {
     Q_OBJECT
 public:
@@ -59,17 +67,34 @@ public:
     bool holdsPicture() const { return !pixmap().isNull(); }
 };
 
-// A rectangle: an optional solid fill and a thin solid outline.
+// A rectangle: an optional solid fill and a thin solid outline, one pixel
+// per 96 dpi of the screen (rounded), as the window is enlarged with it.
 class RectangleShape final : public QWidget {
     Q_OBJECT
 public:
-    RectangleShape(std::optional<Rgb> fill, QWidget* parent);
+    // `dpi`: the logical dots per inch the layout was converted with.
+    RectangleShape(std::optional<Rgb> fill, double dpi, QWidget* parent);
+
+    // The outline's width in device pixels.
+    int outlineDevicePixels() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
     std::optional<QColor> fill_;
+    double dpi_;
+};
+
+// The text field of a list. Assistive technology is shown its text and
+// caret where they lie on the screen, which needs the caret's rectangle.
+class ListField final : public QLineEdit {
+    Q_OBJECT
+public:
+    explicit ListField(QWidget* parent);
+
+    // The caret's rectangle, in the field's coordinates.
+    QRect caretRect() const { return cursorRect(); }
 };
 
 // An editable drop-down list. Its selection index follows the text the user

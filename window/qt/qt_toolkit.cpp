@@ -93,6 +93,8 @@ QtToolkit::QtToolkit() : italianTexts_(std::make_unique<ItalianToolkitTexts>()),
         }
     }
 
+    announcer_ = new ResultAnnouncer(form_.get(), widget(ElementId::Image1));
+
     std::vector<const ElementSpec*> keyboardOrder;
     for (const ElementSpec& spec : kLayout) {
         if (spec.tabIndex != kNoTabIndex) {
@@ -146,7 +148,7 @@ QWidget* QtToolkit::createElement(const ElementSpec& spec, QWidget* parent) {
         break;
     }
     case ElementKind::Rectangle:
-        created = new RectangleShape(spec.look.fill, parent);
+        created = new RectangleShape(spec.look.fill, dpi_, parent);
         break;
     case ElementKind::DropDownList: {
         auto* list = new SelectionList(parent);
@@ -187,13 +189,11 @@ QWidget* QtToolkit::createElement(const ElementSpec& spec, QWidget* parent) {
     if (spec.look.hiddenAtStart) {
         created->hide();
     }
+    // The label names the element to assistive technology, which also finds
+    // it as the element's label.
     if (spec.look.labelledBy) {
         if (auto* name = qobject_cast<QLabel*>(widget(*spec.look.labelledBy))) {
             name->setBuddy(created);
-            created->setAccessibleName(name->text());
-            if (auto* list = qobject_cast<QComboBox*>(created)) {
-                list->lineEdit()->setAccessibleName(name->text());
-            }
         }
     }
     return created;
@@ -290,6 +290,8 @@ void QtToolkit::showPicture(ElementId id, std::unique_ptr<Picture> picture) {
         return;
     }
     pictureArea(id)->showPicture(shown->pixmap, toQString(resultPictureName(shown->id)));
+    // Heard also when the same picture shows again: each confirm is answered.
+    announcer_->announce(toQString(resultAnnouncement(shown->id)));
     pictures_[id] = std::move(picture);
 }
 

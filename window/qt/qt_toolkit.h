@@ -20,6 +20,7 @@ namespace brivana::window::qt {
 class FormSurface;
 class Panel;
 class PictureArea;
+class ResultAnnouncer;
 class SelectionList;
 
 // A bitmap from the embedded resources, ready to be shown.
@@ -78,6 +79,7 @@ private:
     double dpi_;
     std::unique_ptr<FormSurface> form_;
     std::map<ElementId, QWidget*> widgets_; // owned by form_
+    ResultAnnouncer* announcer_ = nullptr;  // owned by form_
     std::map<ElementId, std::unique_ptr<Picture>> pictures_;
     std::unique_ptr<Cursor> customCursor_;
     ToolkitEvents* events_ = nullptr;

@@ -15,6 +15,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 
@@ -636,6 +637,7 @@ std::vector<QAccessibleInterface*> treeUnder(QAccessibleInterface* root) {
 struct ShownElement {
     QAccessible::Role role;
     const char* name;
+    bool visible;
 };
 
 TEST_F(QtWindow, AssistiveTechnologyReadsTheWindowsElementsInReadingOrder) {
@@ -644,30 +646,31 @@ TEST_F(QtWindow, AssistiveTechnologyReadsTheWindowsElementsInReadingOrder) {
     EXPECT_EQ(window->role(), QAccessible::Window);
     EXPECT_EQ(window->text(QAccessible::Name), "Brivana");
 
-    // What is visible, line by line: each label before its list.
+    // Each label before its list, then the confirm control, the result and
+    // the panel (not visible until they show something), the credit line,
+    // and last the result's announcer, which is only ever heard.
     const ShownElement expected[] = {
-        {QAccessible::StaticText, "Età del Concepimento"},
-        {QAccessible::ComboBox, "Età del Concepimento"},
-        {QAccessible::StaticText, "Mese del Concepimento"},
-        {QAccessible::ComboBox, "Mese del Concepimento"},
-        {QAccessible::PushButton, "CONFERMA"},
-        {QAccessible::StaticText, brivana::window::kCreditLine.data()},
+        {QAccessible::StaticText, "Età del Concepimento", true},
+        {QAccessible::ComboBox, "Età del Concepimento", true},
+        {QAccessible::StaticText, "Mese del Concepimento", true},
+        {QAccessible::ComboBox, "Mese del Concepimento", true},
+        {QAccessible::PushButton, "CONFERMA", true},
+        {QAccessible::Graphic, "", false},
+        {QAccessible::Grouping, "ATTENZIONE", false},
+        {QAccessible::StaticText, brivana::window::kCreditLine.data(), true},
+        {QAccessible::Notification, "", false},
     };
-    std::vector<std::pair<QAccessible::Role, QString>> visible;
     const std::vector<QAccessibleInterface*> children = childrenOf(window);
+    ASSERT_EQ(children.size(), std::size(expected));
     for (std::size_t index = 0; index < children.size(); ++index) {
+        SCOPED_TRACE(index);
         QAccessibleInterface* child = children[index];
         ASSERT_NE(child, nullptr);
         EXPECT_EQ(child->parent(), window);
         EXPECT_EQ(window->indexOfChild(child), static_cast<int>(index));
-        if (!child->state().invisible) {
-            visible.emplace_back(child->role(), child->text(QAccessible::Name));
-        }
-    }
-    ASSERT_EQ(visible.size(), std::size(expected));
-    for (std::size_t i = 0; i < visible.size(); ++i) {
-        EXPECT_EQ(visible[i].first, expected[i].role) << i;
-        EXPECT_EQ(visible[i].second, QString::fromUtf8(expected[i].name)) << i;
+        EXPECT_EQ(child->role(), expected[index].role);
+        EXPECT_EQ(child->text(QAccessible::Name), QString::fromUtf8(expected[index].name));
+        EXPECT_EQ(!child->state().invisible, expected[index].visible);
     }
 
     // The lists: named by their labels, the text shown as their value, the
@@ -743,23 +746,106 @@ TEST_F(QtWindow, TheWarningPanelsTextIsReadableWhileItShows) {
     EXPECT_TRUE(panel->state().invisible);
 }
 
-TEST_F(QtWindow, TheResultAreaIsAGraphicNamedAfterItsPictureAndAbsentWhileEmpty) {
-    QAccessibleInterface* result = accessibleOf(widget(ElementId::Image1));
-    ASSERT_NE(result, nullptr);
-    EXPECT_EQ(result->role(), QAccessible::Graphic);
-    EXPECT_TRUE(result->state().invisible);
-    EXPECT_EQ(result->text(QAccessible::Name), "");
+// What assistive technology reads of the result area, asked afresh each time
+// as a screen reader does.
+struct ResultRead {
+    bool visible;
+    QString name;
+    QAccessible::Id id;
+};
+
+TEST_F(QtWindow, TheResultAreaIsAGraphicNamedAfterItsPictureAndNotVisibleWhileEmpty) {
+    const auto read = [&] {
+        QAccessibleInterface* result = childrenOf(accessibleOf(form))[5];
+        EXPECT_EQ(result->object(), widget(ElementId::Image1));
+        EXPECT_EQ(result->role(), QAccessible::Graphic);
+        return ResultRead{!result->state().invisible, result->text(QAccessible::Name),
+                          QAccessible::uniqueId(result)};
+    };
+    const ResultRead empty = read();
+    EXPECT_FALSE(empty.visible);
+    EXPECT_EQ(empty.name, "");
 
     confirm(); // 18, January
-    EXPECT_FALSE(result->state().invisible);
-    EXPECT_EQ(result->text(QAccessible::Name), "Femminuccia");
+    const ResultRead girl = read();
+    EXPECT_TRUE(girl.visible);
+    EXPECT_EQ(girl.name, "Femminuccia");
+    // Screen readers keep what they once read of an object: a picture shown
+    // in the empty area comes as a new object, read afresh as visible.
+    EXPECT_NE(girl.id, empty.id);
+
     list(ElementId::Combo2)->setCurrentIndex(1);
-    confirm(); // 18, February
-    EXPECT_EQ(result->text(QAccessible::Name), "Maschietto");
+    confirm(); // 18, February: the same object, renamed
+    const ResultRead boy = read();
+    EXPECT_EQ(boy.name, "Maschietto");
+    EXPECT_EQ(boy.id, girl.id);
 
     moveTo(at(2000, 500)); // the top band clears the result
-    EXPECT_TRUE(result->state().invisible);
-    EXPECT_EQ(result->text(QAccessible::Name), "");
+    const ResultRead cleared = read();
+    EXPECT_FALSE(cleared.visible);
+    EXPECT_EQ(cleared.name, "");
+
+    confirm();
+    const ResultRead again = read();
+    EXPECT_TRUE(again.visible);
+    EXPECT_EQ(again.name, "Maschietto");
+    EXPECT_NE(again.id, boy.id);
+}
+
+struct AnnouncementStep {
+    const char* what;
+    std::function<void()> act;
+    QStringList heard;
+};
+
+TEST_F(QtWindow, EveryConfirmAnnouncesTheResultWhileTheFocusStaysInTheList) {
+    // The window's last accessible child announces results.
+    QAccessibleInterface* announcer = childrenOf(accessibleOf(form)).back();
+    ASSERT_EQ(announcer->role(), QAccessible::Notification);
+    QSignalSpy announced(announcer->object(), SIGNAL(announced(QString)));
+    const auto heard = [&] {
+        QStringList words;
+        for (const QList<QVariant>& call : announced) {
+            words << call.at(0).toString();
+            EXPECT_EQ(announcer->text(QAccessible::Name), words.back());
+        }
+        announced.clear();
+        return words;
+    };
+    QAccessibleActionInterface* conferma =
+        accessibleOf(widget(ElementId::Label3))->actionInterface();
+    const auto press = [conferma] {
+        conferma->doAction(QAccessibleActionInterface::pressAction());
+        QCoreApplication::processEvents();
+    };
+    const AnnouncementStep steps[] = {
+        {"a click, 18 and January", [this] { confirm(); }, {"Femminuccia"}},
+        {"the same picture again", [this] { confirm(); }, {"Femminuccia"}},
+        {"the press action, 18 and February",
+         [&] {
+             list(ElementId::Combo2)->setCurrentIndex(1);
+             press();
+         },
+         {"Maschietto"}},
+        {"the result cleared", [this] { moveTo(at(2000, 500)); }, {}},
+        {"a warning",
+         [this] {
+             typeInto(ElementId::Combo1, "99");
+             ASSERT_TRUE(confirmAnsweringWith(Qt::Key_Return).opened);
+         },
+         {}},
+        {"the press after the warning", press, {"Maschietto"}},
+    };
+    for (const AnnouncementStep& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.act();
+        EXPECT_EQ(heard(), step.heard);
+        // The window's focus, also while the offscreen platform leaves it inactive.
+        const QWidget* focus = form->focusWidget();
+        EXPECT_TRUE(focus && (list(ElementId::Combo1)->isAncestorOf(focus) ||
+                              list(ElementId::Combo2)->isAncestorOf(focus)))
+            << "the focus is on " << (focus ? focus->objectName().toStdString() : "nothing");
+    }
 }
 
 TEST_F(QtWindow, ConfermaIsAButtonWhosePressRunsTheConfirmOnceTheEventLoopTurns) {
@@ -849,6 +935,112 @@ TEST_F(QtWindow, TextSetThroughAssistiveTechnologySelectsTheEntryAsTypedTextDoes
         field->editableTextInterface()->replaceText(0, length, QString::fromUtf8(c.text));
         EXPECT_EQ(list(ElementId::Combo2)->currentText(), c.text);
         EXPECT_EQ(toolkit.listIndex(ElementId::Combo2), c.index) << '"' << c.text << '"';
+    }
+}
+
+// ---- At the screen's scale --------------------------------------------------
+
+// CTest runs these cases again at the scales of high-resolution screens
+// (QT_SCALE_FACTOR), where one pixel of the 96-dpi window covers more screen
+// pixels.
+double screenScale() {
+    return qEnvironmentVariableIsSet("QT_SCALE_FACTOR")
+               ? qEnvironmentVariable("QT_SCALE_FACTOR").toDouble()
+               : 1.0;
+}
+
+// A rectangle of the 96-dpi window on a screen at `scale`, both edges rounded.
+QRect scaledEdges(const QRect& pixels, double scale) {
+    const auto edge = [scale](int value) {
+        return qRound(value * scale);
+    };
+    return QRect(
+        QPoint(edge(pixels.left()), edge(pixels.top())),
+        QPoint(edge(pixels.left() + pixels.width()) - 1, edge(pixels.top() + pixels.height()) - 1));
+}
+
+const DesignedWidget& designed(ElementId id) {
+    return *std::find_if(std::begin(kDesignedWidgets), std::end(kDesignedWidgets),
+                         [id](const DesignedWidget& widget) { return widget.id == id; });
+}
+
+// The element's designed rectangle at 96 dpi in the window's client area.
+QRect designedInWindow(ElementId id) {
+    const DesignedWidget& element = designed(id);
+    return element.parent == ElementId::Form1
+               ? element.pixels
+               : element.pixels.translated(designed(element.parent).pixels.topLeft());
+}
+
+TEST_F(QtWindow, AssistiveTechnologyFindsEveryElementAtItsScreenPixels) {
+    ASSERT_EQ(toolkit.dpi(), 96.0) << "the designed pixels are written for 96 dpi";
+    const double scale = screenScale();
+    ASSERT_DOUBLE_EQ(form->devicePixelRatio(), scale);
+    QAccessibleInterface* window = accessibleOf(form);
+    const QRect windowOnScreen = window->rect();
+    const QPoint windowPlace = form->mapToGlobal(QPoint(0, 0));
+    EXPECT_EQ(
+        describe(windowOnScreen),
+        describe(QRect(QPoint(qRound(windowPlace.x() * scale), qRound(windowPlace.y() * scale)),
+                       QSize(qRound(268 * scale), qRound(326 * scale)))));
+
+    const ElementId exposed[] = {ElementId::Label1, ElementId::Combo1, ElementId::Label2,
+                                 ElementId::Combo2, ElementId::Label3, ElementId::Image1,
+                                 ElementId::Frame1, ElementId::Label5, ElementId::Label4,
+                                 ElementId::Label6};
+    for (const ElementId id : exposed) {
+        SCOPED_TRACE(nameOf(id));
+        const QRect onScreen = accessibleOf(widget(id))->rect();
+        EXPECT_EQ(describe(onScreen.translated(-windowOnScreen.topLeft())),
+                  describe(scaledEdges(designedInWindow(id), scale)));
+    }
+
+    // Hit testing is in screen pixels too: the middle of CONFERMA is CONFERMA.
+    const QRect conferma = accessibleOf(widget(ElementId::Label3))->rect();
+    QAccessibleInterface* hit = window->childAt(conferma.center().x(), conferma.center().y());
+    ASSERT_NE(hit, nullptr);
+    EXPECT_EQ(hit->object(), widget(ElementId::Label3));
+
+    // A list's text field lies inside the list, its first letter at its start.
+    for (const ElementId id : {ElementId::Combo1, ElementId::Combo2}) {
+        SCOPED_TRACE(nameOf(id));
+        const QRect listOnScreen = accessibleOf(widget(id))->rect();
+        QAccessibleInterface* field = accessibleOf(list(id)->lineEdit());
+        EXPECT_TRUE(listOnScreen.contains(field->rect())) << describe(field->rect());
+        const QRect firstLetter = field->textInterface()->characterRect(0);
+        EXPECT_TRUE(field->rect().contains(firstLetter)) << describe(firstLetter);
+        EXPECT_EQ(field->textInterface()->offsetAtPoint(firstLetter.center()), 0);
+    }
+}
+
+// One pixel per 96 dpi, rounded: the outline grows with the window.
+TEST_F(QtWindow, RectangleOutlinesAreOnePixelPer96DpiRounded) {
+    const double scale = screenScale();
+    const struct {
+        double scale;
+        int outline; // device pixels
+    } widths[] = {{1, 1}, {1.25, 1}, {1.5, 2}, {2, 2}};
+    const auto width = std::find_if(std::begin(widths), std::end(widths),
+                                    [scale](const auto& known) { return known.scale == scale; });
+    ASSERT_NE(width, std::end(widths)) << "no outline width written for scale " << scale;
+    for (const ElementId id : {ElementId::Shape1, ElementId::Shape2, ElementId::Shape3,
+                               ElementId::Shape4, ElementId::Shape5}) {
+        SCOPED_TRACE(nameOf(id));
+        QWidget* shape = widget(id);
+        QImage drawn(shape->size() * scale, QImage::Format_ARGB32_Premultiplied);
+        drawn.setDevicePixelRatio(scale);
+        drawn.fill(Qt::transparent);
+        shape->render(&drawn, QPoint(), QRegion(), QWidget::DrawChildren);
+        const int middleX = drawn.width() / 2;
+        const int middleY = drawn.height() / 2;
+        for (int pixel = 0; pixel < width->outline; ++pixel) {
+            EXPECT_EQ(drawn.pixelColor(middleX, pixel), QColor(Qt::black)) << "top " << pixel;
+            EXPECT_EQ(drawn.pixelColor(pixel, middleY), QColor(Qt::black)) << "left " << pixel;
+            EXPECT_EQ(drawn.pixelColor(middleX, drawn.height() - 1 - pixel), QColor(Qt::black))
+                << "bottom " << pixel;
+        }
+        EXPECT_NE(drawn.pixelColor(middleX, width->outline), QColor(Qt::black)) << "top, inside";
+        EXPECT_NE(drawn.pixelColor(width->outline, middleY), QColor(Qt::black)) << "left, inside";
     }
 }
 
