@@ -14,18 +14,19 @@ if ("serviceWorker" in navigator) {
             window.addEventListener("load", resolve, { once: true });
         }
     });
+    // A browser that cannot watch for the mark registers at the load event.
     const programReady = new Promise((resolve) => {
-        if (typeof PerformanceObserver !== "function") {
+        try {
+            const observer = new PerformanceObserver((marks) => {
+                if (marks.getEntriesByName("brivana-ready").length > 0) {
+                    observer.disconnect();
+                    resolve();
+                }
+            });
+            observer.observe({ type: "mark", buffered: true });
+        } catch {
             resolve();
-            return;
         }
-        const observer = new PerformanceObserver((marks) => {
-            if (marks.getEntriesByName("brivana-ready").length > 0) {
-                observer.disconnect();
-                resolve();
-            }
-        });
-        observer.observe({ type: "mark", buffered: true });
     });
     Promise.all([loaded, programReady]).then(() =>
         navigator.serviceWorker.register("service-worker.js").catch(() => {})
