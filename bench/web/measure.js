@@ -102,20 +102,33 @@ async function measureBytes(browser) {
 // ---- start-up -----------------------------------------------------------------
 
 // Watches, from before the page's first script, for the first picture in the
-// result area and the click that brought it.
+// result area and the click that brought it, and for the first paint. Both
+// pages get it. It tells the measuring side by a console message, so that
+// nothing polls inside the page while it starts.
 function watchFirstResult() {
   window.__clicks = [];
   window.__firstResult = null;
   window.__readyMark = null;
-  addEventListener('click', (event) => window.__clicks.push(event.timeStamp), true);
+  // When the page handles a click, not when it was sent: a click that waited
+  // in the browser's queue while the page was busy counts from its handling.
+  addEventListener('click', () => window.__clicks.push(performance.now()), true);
   new MutationObserver(() => {
     const form = document.getElementById('Form1');
     if (window.__readyMark === null && form && form.dataset.ready) window.__readyMark = performance.now();
     if (window.__firstResult !== null) return;
     const shown = [...document.images].some((img) => (img.alt === 'Maschietto' || img.alt === 'Femminuccia') &&
       img.getBoundingClientRect().width > 0 && getComputedStyle(img).visibility !== 'hidden');
-    if (shown) window.__firstResult = performance.now();
+    if (shown) {
+      window.__firstResult = performance.now();
+      console.debug('bench: first result');
+    }
   }).observe(document, { subtree: true, childList: true, attributes: true });
+  new PerformanceObserver((entries, observer) => {
+    if (entries.getEntriesByName('first-paint').length > 0) {
+      observer.disconnect();
+      console.debug('bench: first paint');
+    }
+  }).observe({ type: 'paint', buffered: true });
 }
 
 async function paintTimes(page) {
@@ -126,33 +139,45 @@ async function paintTimes(page) {
   });
 }
 
-async function visitFloor(browser, url) {
+// The same visit for both pages: a fresh browser context with the watcher
+// above, and from the navigation on a click at the place of "CONFERMA" every
+// few milliseconds until `done` resolves. The floor is clicked as well, so
+// that both pages load under the same measuring (each click makes the browser
+// hit-test and dispatch in the page while it loads).
+async function clickedVisit(browser, url, confirmAt, done) {
   const context = await browser.newContext({ viewport: { width: 1024, height: 768 } });
+  await context.addInitScript(watchFirstResult);
   const page = await context.newPage();
-  await page.goto(url, { waitUntil: 'load' });
+  const signal = (text) => page.waitForEvent('console', { predicate: (message) => message.text() === text, timeout: 30_000 });
+  const finished = done(page, signal);
+  let over = false;
+  finished.then(() => { over = true; }, () => { over = true; });
+  await page.goto(url, { waitUntil: 'commit' });
+  await page.mouse.move(confirmAt.x, confirmAt.y).catch(() => {});
+  while (!over) {
+    await page.mouse.down().catch(() => {});
+    await page.mouse.up().catch(() => {});
+    await new Promise((resolve) => setTimeout(resolve, 5));
+  }
+  await finished;
+  await page.waitForLoadState('load');
   await page.waitForFunction(() => performance.getEntriesByType('paint').length >= 2);
   const times = await paintTimes(page);
+  return { context, page, times };
+}
+
+// The floor: until it has loaded and painted.
+async function visitFloor(browser, url, confirmAt) {
+  const { context, times } = await clickedVisit(browser, url, confirmAt,
+    (page, signal) => Promise.all([page.waitForEvent('load', { timeout: 30_000 }), signal('bench: first paint')]));
   await context.close();
   return times;
 }
 
+// Brivana: clicked until a picture shows.
 async function visitBrivana(browser, url, confirmAt) {
-  const context = await browser.newContext({ viewport: { width: 1024, height: 768 } });
-  await context.addInitScript(watchFirstResult);
-  const page = await context.newPage();
-  await page.goto(url, { waitUntil: 'commit' });
-  // Click on CONFERMA every few milliseconds until a picture shows.
-  let shown = false;
-  const showing = page.waitForFunction(() => window.__firstResult !== null, null, { timeout: 30_000 })
-    .then(() => { shown = true; });
-  while (!shown) {
-    await page.mouse.click(confirmAt.x, confirmAt.y).catch(() => {});
-    await new Promise((resolve) => setTimeout(resolve, 5));
-  }
-  await showing;
-  await page.waitForLoadState('load');
-  await page.waitForFunction(() => performance.getEntriesByType('paint').length >= 2);
-  const times = await paintTimes(page);
+  const { context, page, times } = await clickedVisit(browser, url, confirmAt,
+    (page, signal) => signal('bench: first result'));
   const clicks = await page.evaluate(() => window.__clicks);
   // Ready: the click that brought the first picture (the last one before it).
   const firstResult = await page.evaluate(() => window.__firstResult);
@@ -199,12 +224,12 @@ async function measureStartup(browser) {
 
   // One uncounted visit of each first, which fills the disk and font caches.
   await visitBrivana(browser, brivanaServer.url, confirmAt);
-  await visitFloor(browser, floorServer.url);
+  await visitFloor(browser, floorServer.url, confirmAt);
   const runs = [];
   console.log('run  brivana: first paint  FCP  ready mark  ready  load | floor: first paint  FCP  load   (ms)');
   for (let run = 1; run <= STARTUP_RUNS; run++) {
     const brivana = await visitBrivana(browser, brivanaServer.url, confirmAt);
-    const floor = await visitFloor(browser, floorServer.url);
+    const floor = await visitFloor(browser, floorServer.url, confirmAt);
     runs.push({ brivana, floor });
     const f = (v) => (v === undefined ? '   -' : v.toFixed(1).padStart(6));
     console.log(`${String(run).padStart(3)}  ${f(brivana.firstPaint)} ${f(brivana.firstContentfulPaint)} ${f(brivana.readyMark)} ${f(brivana.ready)} ${f(brivana.load)} | ` +
@@ -341,9 +366,12 @@ function markdown() {
     '- **First paint** is Chromium\'s `first-paint` entry. The **floor** is `bench/web/floor/index.html`: the',
     '  same background picture, the three labels and two editable lists (`<input list>`) filled with the',
     '  same entries, at the same size and place, and no script. Each visit is in a fresh browser context',
-    '  (empty caches), Brivana and the floor alternating, after one uncounted visit of each.',
-    '- **Ready to use** is the time of the first click on "CONFERMA" that brings a picture, clicks being',
-    "  sent every few milliseconds from the navigation on; it is compared with the floor's load event.",
+    '  (empty caches), Brivana and the floor alternating, after one uncounted visit of each. Both pages are',
+    '  visited alike: the same watching script, and a click at the place of "CONFERMA" every few',
+    '  milliseconds from the navigation on (the floor until it has loaded and painted), told back by',
+    '  console messages, so that nothing polls inside either page.',
+    '- **Ready to use** is the time the page handled the first click on "CONFERMA" that brings a picture',
+    "  (when it handled it, not when it was sent); it is compared with the floor's load event.",
     '- **Confirm latency**: the pointer over the top band (which clears the result), then a click on',
     '  "CONFERMA"; from the click event to the picture in the page, and to the next frame.',
     '- **Lighthouse** 12.2.3 (pinned), its mobile (simulated slow 4G and 4x CPU) and desktop presets.',
