@@ -179,17 +179,16 @@ std::string listMarkup(const FormState& state, const ElementSpec& spec) {
                         return !entry.empty() &&
                                entry.find_first_not_of("0123456789") == std::string::npos;
                     });
-    return join({"<div", attribute("id", listBoxId(spec.id)), " class=\"list\">", "<input",
-                 attribute("id", domId(spec.id)),
-                 " type=\"text\" role=\"combobox\" aria-autocomplete=\"list\""
-                 " aria-expanded=\"false\"",
-                 attribute("aria-controls", listEntriesId(spec.id)),
-                 attribute("aria-labelledby", name),
-                 " autocomplete=\"off\" autocapitalize=\"off\" spellcheck=\"false\"",
-                 numbersOnly ? " inputmode=\"numeric\"" : "", attribute("value", text), ">",
-                 "<span class=\"opener\" aria-hidden=\"true\"></span>", "<ul",
-                 attribute("id", listEntriesId(spec.id)), " role=\"listbox\"",
-                 attribute("aria-labelledby", name), " hidden></ul></div>"});
+    return join(
+        {"<div", attribute("id", listBoxId(spec.id)), " class=\"list\">", "<input",
+         attribute("id", domId(spec.id)),
+         " type=\"text\" role=\"combobox\" aria-autocomplete=\"list\" aria-expanded=\"false\"",
+         attribute("aria-controls", listEntriesId(spec.id)), attribute("aria-labelledby", name),
+         " autocomplete=\"off\" autocapitalize=\"off\" spellcheck=\"false\"",
+         numbersOnly ? " inputmode=\"numeric\"" : "", attribute("value", text), ">",
+         "<span class=\"opener\" aria-hidden=\"true\"></span>", "<ul",
+         attribute("id", listEntriesId(spec.id)), " role=\"listbox\"",
+         attribute("aria-labelledby", name), " hidden></ul></div>"});
 }
 
 std::string elementMarkup(const FormState& state, const ElementSpec& spec);

@@ -87,7 +87,8 @@ std::vector<std::byte> bitmapFile(std::uint16_t bitmapId) {
     }
     const auto header = resources::readDibHeader(bitmap->bytes);
     const std::size_t pixelsAt =
-        kBitmapFileHeaderSize + header->headerSize + resources::paletteSize(*header) * 4;
+        kBitmapFileHeaderSize + header->headerSize +
+        std::size_t{resources::paletteSize(*header)} * 4; // four bytes a colour
     std::vector<std::byte> file;
     appendU8(file, 'B');
     appendU8(file, 'M');
