@@ -23,10 +23,6 @@ namespace brivana::window::qt {
 
 namespace {
 
-QString toQString(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
 // ---- Where elements lie on the screen ---------------------------------------
 
 // The client area's top-left corner in screen pixels, as the X server has it.

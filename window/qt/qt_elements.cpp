@@ -13,6 +13,10 @@
 
 namespace brivana::window::qt {
 
+QString toQString(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
 QRect toQRect(const TwipsRect& rect, double dpi) {
     const PixelRect pixels = toPixels(rect, dpi);
     return {pixels.left, pixels.top, pixels.width, pixels.height};
@@ -39,7 +43,7 @@ namespace {
 
 QString availableFace() {
     static const QString face = [] {
-        const QString wanted = QString::fromUtf8(kFontFace.data(), kFontFace.size());
+        const QString wanted = toQString(kFontFace);
         const QStringList families = QFontDatabase::families();
         for (const QString& candidate : {wanted, QStringLiteral("Liberation Sans")}) {
             if (families.contains(candidate, Qt::CaseInsensitive)) {

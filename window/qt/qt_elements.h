@@ -20,6 +20,9 @@
 
 namespace brivana::window::qt {
 
+// A UTF-8 text of the layout or the core.
+QString toQString(std::string_view text);
+
 QRect toQRect(const TwipsRect& rect, double dpi);
 QColor toQColor(Rgb colour);
 

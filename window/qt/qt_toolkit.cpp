@@ -21,10 +21,6 @@ namespace brivana::window::qt {
 
 namespace {
 
-QString toQString(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
 // Only the background's top-left part inside the client area is ever shown,
 // and only that part is decoded: the part the client area covers at 96 dpi,
 // which the window enlarges with itself on a finer screen. Calling libjpeg
