@@ -108,7 +108,7 @@ WebToolkit::WebToolkit() {
 WebToolkit::~WebToolkit() {
     theToolkit = nullptr;
     for (const auto& [id, file] : cursorFiles_) {
-        page_drop_file(file);
+        page_drop_file(file.handle);
     }
 }
 
@@ -241,21 +241,23 @@ std::unique_ptr<Picture> WebToolkit::loadBitmap(std::uint16_t id) {
     return std::make_unique<WebPicture>(bitmap, resultPictureName(id));
 }
 
+// The browser keeps a cursor by its address: one file per resource, made
+// with its hot spot on the first load, so that a cursor set again on every
+// movement is neither decoded here nor fetched and decoded by the browser.
 std::unique_ptr<Cursor> WebToolkit::loadCursor(std::uint16_t id) {
-    const auto image = resources::loadCursor(id);
-    if (!image) {
-        return nullptr;
-    }
-    // The browser keeps a cursor by its address: one file per resource, so
-    // that a cursor set again is not fetched and decoded again.
     auto file = cursorFiles_.find(id);
     if (file == cursorFiles_.end()) {
+        const auto image = resources::loadCursor(id);
+        if (!image) {
+            return nullptr;
+        }
         const std::vector<std::byte> cursor = cursorFile(id);
         const int made =
             page_make_file(cursor.data(), static_cast<int>(cursor.size()), "image/x-icon");
-        file = cursorFiles_.emplace(id, made).first;
+        file = cursorFiles_.emplace(id, CursorFile{made, image->hotspotX, image->hotspotY}).first;
     }
-    return std::make_unique<WebCursor>(file->second, image->hotspotX, image->hotspotY);
+    const CursorFile& made = file->second;
+    return std::make_unique<WebCursor>(made.handle, made.hotspotX, made.hotspotY);
 }
 
 } // namespace brivana::window::web

@@ -55,8 +55,14 @@ private:
     std::map<ElementId, std::vector<std::string>> listEntries_;
     std::map<ElementId, std::unique_ptr<Picture>> pictures_;
     std::unique_ptr<Cursor> cursor_;
-    // The page's file of each cursor resource, made on its first load.
-    std::map<std::uint16_t, int> cursorFiles_;
+    // The page's file of each cursor resource and its hot spot, made on its
+    // first load.
+    struct CursorFile {
+        int handle;
+        int hotspotX;
+        int hotspotY;
+    };
+    std::map<std::uint16_t, CursorFile> cursorFiles_;
     bool waitingForMessageBox_ = false;
     // After a message box closes, the list the action resets takes the focus.
     bool focusNextResetList_ = false;
